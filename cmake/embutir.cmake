@@ -1,0 +1,6 @@
+file(READ "${ENTRADA}" hex HEX)
+string(LENGTH "${hex}" n)
+math(EXPR tamanho "${n} / 2")
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," corpo "${hex}")
+string(REGEX REPLACE "((0x..,){32})" "\\1\n" corpo "${corpo}")
+file(WRITE "${SAIDA}" "const unsigned char ${SIMBOLO}[] = {\n${corpo}0x00};\nconst unsigned long ${SIMBOLO}_tamanho = ${tamanho};\n")

@@ -1,0 +1,27 @@
+#pragma once
+// Text encodings by the labels and canonical names of the WHATWG Encoding Standard ("UTF-8",
+// "UTF-16LE", "UTF-16BE", "windows-1252", "ISO-8859-2", ...). Pure functions, any thread.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quarvo::host {
+
+// The canonical name for a label (blanks around it and case ignored), or nullopt.
+std::optional<std::string> encodingPorRotulo(std::string_view rotulo);
+
+// The encoding of a byte sample: a known label wins; else a byte-order mark; else strict
+// UTF-8 (ASCII included); else a statistical guess, where a guess of UTF-8 reads as windows-1252.
+std::string escolherEncoding(std::string_view amostra, std::optional<std::string_view> rotulo);
+
+// True when the bytes begin with a UTF-8, UTF-16LE or UTF-16BE byte-order mark.
+bool temBom(std::string_view bytes);
+
+// Decodes a byte run to UTF-8: a byte-order mark at the start wins over the encoding given
+// and is removed; invalid sequences become U+FFFD; U+FEFF at the start of the text removed.
+std::string decodificar(std::string_view bytes, std::string_view encoding);
+
+// The bytes of a line feed in that encoding: "\n", "\n\0" (UTF-16LE) or "\0\n" (UTF-16BE).
+std::string_view quebraDeLinha(std::string_view encoding);
+
+}  // namespace quarvo::host

@@ -1,0 +1,51 @@
+#pragma once
+// Shared text rules: every length, position and cut counts UTF-16 code units; trimming uses
+// the full white-space set; accent-insensitive comparison is NFD minus U+0300–U+036F, then
+// lower case. One implementation, used by every subsystem. All functions are pure and may be
+// called from any thread. Invalid UTF-8 input is read as U+FFFD per bad byte.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quarvo::comum {
+
+// Number of UTF-16 code units of the UTF-8 text (a character above U+FFFF counts 2).
+std::size_t comprimentoUtf16(std::string_view s);
+
+// Slice in UTF-16 code units with the rules of JavaScript's String.prototype.slice: negative
+// positions count from the end, positions are clamped, an empty result when fim <= inicio.
+// A cut through a surrogate pair leaves U+FFFD in its place.
+std::string fatiaUtf16(std::string_view s, long long inicio, std::optional<long long> fim = std::nullopt);
+
+std::u16string paraUtf16(std::string_view s);
+std::string paraUtf8(std::u16string_view s);
+void anexarUtf8(std::string& destino, char32_t c);
+
+// Decodes one UTF-8 character at s[i], advancing i; invalid bytes give U+FFFD and advance 1.
+char32_t proximoCaractere(std::string_view s, std::size_t& i);
+bool utf8Valido(std::string_view s);
+
+// Unicode White_Space plus U+FEFF (so U+00A0, U+2007, U+202F count as blanks).
+bool ehEspaco(char32_t c);
+std::string aparar(std::string_view s);
+std::string apararInicio(std::string_view s);
+std::string apararFim(std::string_view s);
+bool ehEmBranco(std::string_view s);  // empty or only white space
+
+// Canonical decomposition, then every combining mark U+0300–U+036F dropped; other
+// characters stay decomposed.
+std::string removerAcentos(std::string_view s);
+// Unicode default (locale-independent) case mappings.
+std::string minusculas(std::string_view s);
+std::string maiusculas(std::string_view s);
+// Accent- and case-insensitive comparison key: removerAcentos, then lower case.
+std::string chaveSemAcentos(std::string_view s);
+
+// pt-BR collation (<0, 0, >0), as a sort by name in Portuguese expects.
+int compararPtBr(std::string_view a, std::string_view b);
+
+// Brazilian digit grouping: 1234567 -> "1.234.567".
+std::string agruparMilhares(long long n);
+
+}  // namespace quarvo::comum

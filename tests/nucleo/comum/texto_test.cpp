@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "nucleo/comum/numero.h"
+#include "nucleo/comum/texto.h"
+
+using namespace quarvo::comum;
+
+TEST(Numero, TextoDeNumeroComoJavaScript) {
+  const std::pair<double, const char*> casos[] = {
+      {0.0, "0"},          {-0.0, "0"},           {1.0, "1"},           {-1.5, "-1.5"},
+      {0.1 + 0.2, "0.30000000000000004"},         {1e21, "1e+21"},      {1e20, "100000000000000000000"},
+      {123456789012345680000.0, "123456789012345680000"},               {1e-7, "1e-7"},
+      {1.5e-7, "1.5e-7"},  {0.000001, "0.000001"}, {1234.5678, "1234.5678"}, {2.5e25, "2.5e+25"},
+      {100, "100"},        {1.0 / 3, "0.3333333333333333"},
+  };
+  for (const auto& [v, esperado] : casos) EXPECT_EQ(textoDeNumero(v), esperado) << v;
+}
+
+TEST(Numero, LeituraDoNumeroInicial) {
+  struct Caso {
+    const char* texto;
+    std::optional<double> valor;
+  };
+  const Caso casos[] = {
+      {"  12abc", 12},  {"-3.5e2x", -350}, {".5", 0.5},     {"5.", 5},      {"+7", 7},
+      {"1e", 1},        {"1e+", 1},        {"\xC2\xA0" "42", 42},           {"abc", std::nullopt},
+      {"", std::nullopt}, {".", std::nullopt}, {"-", std::nullopt}, {"-.5", -0.5}, {"1.2.3", 1.2},
+      {"1e400", HUGE_VAL}, {"1,5", 1},
+  };
+  for (const auto& c : casos) EXPECT_EQ(lerNumeroInicial(c.texto), c.valor) << c.texto;
+}
+
+TEST(Texto, ComprimentoECorteEmUnidadesUtf16) {
+  EXPECT_EQ(comprimentoUtf16("ação"), 4u);
+  EXPECT_EQ(comprimentoUtf16("a😀b"), 4u);  // the emoji takes two units
+  EXPECT_EQ(fatiaUtf16("ação", 1, 3), "çã");
+  EXPECT_EQ(fatiaUtf16("ação", -2), "ão");
+  EXPECT_EQ(fatiaUtf16("abc", 2, 1), "");
+  EXPECT_EQ(fatiaUtf16("a😀b", 0, 2), "a\xEF\xBF\xBD");  // cut through a surrogate pair
+}
+
+TEST(Texto, AparaComOConjuntoCompletoDeEspacos) {
+  EXPECT_EQ(aparar("\xC2\xA0\xE2\x80\x87 x y\t\xE2\x80\xAF\xEF\xBB\xBF"), "x y");
+  EXPECT_EQ(apararInicio("  x "), "x ");
+  EXPECT_EQ(apararFim("  x "), "  x");
+  EXPECT_TRUE(ehEmBranco("\xC2\xA0 \n"));
+  EXPECT_FALSE(ehEmBranco(" a "));
+}
+
+TEST(Texto, AcentosCaixaEColacao) {
+  EXPECT_EQ(removerAcentos("Ação Çedilha"), "Acao Cedilha");
+  EXPECT_EQ(chaveSemAcentos("JOSÉ"), "jose");
+  EXPECT_EQ(maiusculas("ação"), "AÇÃO");
+  EXPECT_EQ(maiusculas("straße"), "STRASSE");
+  EXPECT_LT(compararPtBr("árvore", "casa"), 0);
+  EXPECT_LT(compararPtBr("Éder", "Fábio"), 0);
+  EXPECT_EQ(agruparMilhares(1234567), "1.234.567");
+  EXPECT_EQ(agruparMilhares(-1000), "-1.000");
+  EXPECT_EQ(agruparMilhares(999), "999");
+}
+
+TEST(Texto, Utf8Invalido) {
+  EXPECT_TRUE(utf8Valido("ação"));
+  EXPECT_FALSE(utf8Valido("a\xE7\xE3o"));
+  EXPECT_FALSE(utf8Valido("\xC3"));
+  EXPECT_EQ(paraUtf8(paraUtf16("a\xE7z")), "a\xEF\xBF\xBDz");
+}
