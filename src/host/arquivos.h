@@ -1,0 +1,82 @@
+#pragma once
+// The file commands as C++ calls. Each call opens and closes its own file; no state survives
+// a call. Failures throw ErroArquivo whose what() is the Portuguese text the user sees.
+// Any thread.
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarvo::host {
+
+class ErroArquivo : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct InfoArquivo {
+  std::string caminho;
+  std::string nome;
+  std::string extensao;  // lower case, without the dot
+  std::uint64_t tamanho = 0;
+  std::string encoding;  // canonical name, "binary" for a spreadsheet
+  bool bom = false;
+  std::optional<std::uint64_t> linhas;  // nullopt for a spreadsheet
+  bool binario = false;
+};
+
+struct LinhasLidas {
+  std::vector<std::string> linhas;  // decoded, without line ends
+  bool temMais = false;
+  std::string encoding;
+};
+
+struct EntradaPasta {
+  std::string caminho;
+  std::string nome;
+  std::string nomeBase;
+  std::string extensao;
+  std::uint64_t tamanho = 0;
+  std::string relativo;
+};
+
+InfoArquivo arquivoInfo(const std::string& caminho, std::optional<std::string> encoding);
+LinhasLidas arquivoLerLinhas(const std::string& caminho, std::uint64_t inicio, std::uint64_t quantidade,
+                             std::optional<std::string> encoding);
+std::string arquivoLerTexto(const std::string& caminho, std::optional<std::uint64_t> limiteBytes,
+                            std::optional<std::string> encoding);
+std::string arquivoLerBytes(const std::string& caminho, std::optional<std::uint64_t> limiteBytes);
+void arquivoSalvarBytes(const std::string& caminho, std::string_view conteudo);
+std::string arquivoAmostraBruta(const std::string& caminho, std::optional<std::uint64_t> bytes);
+std::string arquivoLerOffset(const std::string& caminho, std::uint64_t offset, std::uint64_t tamanho);
+std::vector<EntradaPasta> listarArquivosPasta(const std::string& pasta, std::optional<std::vector<std::string>> extensoes,
+                                              bool recursivo, std::optional<std::uint64_t> limite);
+
+// Streamed reading of physical lines from any byte offset, with the same line rule and the
+// same decoding as arquivoLerLinhas (split at the encoded line feed of the encoding, CR/LF at
+// the end removed, each line decoded on its own). Holds one 256 KiB buffer and the current
+// line. Readers of big sources keep offset() as a checkpoint and reopen from it later.
+// Not thread-safe: one reader per thread.
+class LeitorLinhas {
+ public:
+  // encoding: a canonical name as escolherEncoding gives. Throws ErroArquivo.
+  LeitorLinhas(const std::string& caminho, std::string encoding, std::uint64_t offset = 0);
+  ~LeitorLinhas();
+  LeitorLinhas(const LeitorLinhas&) = delete;
+  LeitorLinhas& operator=(const LeitorLinhas&) = delete;
+
+  // Reads the next line into `linha` (decoded UTF-8); false at the end of the file.
+  bool proxima(std::string& linha);
+  // Same, but the raw bytes of the line (line end removed), not decoded.
+  bool proximaBruta(std::string& bytes);
+  // Byte offset where the next line begins.
+  std::uint64_t offset() const;
+
+ private:
+  struct Estado;
+  Estado* m_estado;
+};
+
+}  // namespace quarvo::host
