@@ -3,10 +3,12 @@
 namespace quarvo::cli {
 
 int verboComando(const std::vector<std::string>& argumentos);
+int verboCatalogo(const std::vector<std::string>& argumentos);
 
 std::span<const Verbo> verbos() {
   static const Verbo lista[] = {
       {"comando", "executa um comando do host: comando NOME 'JSON'", verboComando},
+      {"catalogo", "imprime o catálogo embutido em JSON: catalogo [--buscar TEXTO]", verboCatalogo},
   };
   return lista;
 }

@@ -188,6 +188,17 @@ Endpoints endpointsPadrao(std::string_view chave, const ChavesEndpoints& chaves)
   return e;
 }
 
+const std::vector<std::string>* alternativaChaveNatural(
+    const Destino& destino, const std::function<bool(std::string_view campo)>& temValor) {
+  for (const auto& alternativa : destino.chavesNaturais) {
+    if (alternativa.empty()) continue;
+    if (std::all_of(alternativa.begin(), alternativa.end(),
+                    [&](const std::string& c) { return temValor(c); }))
+      return &alternativa;
+  }
+  return nullptr;
+}
+
 std::string normalizarTextoAlias(std::string_view texto) {
   const std::string base = comum::chaveSemAcentos(texto);
   std::string saida;

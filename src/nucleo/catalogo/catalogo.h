@@ -8,6 +8,7 @@
 // these functions point into the list they were given (for the built-in catalog: valid for the
 // life of the process).
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -140,6 +141,12 @@ EstatisticasCatalogo estatisticasCatalogo(const Catalogo& catalogo);
 // Paths of destination `chave` under "/api/admin/importador/{chave}"; `valores` is also off
 // whenever `atualizar` is off.
 Endpoints endpointsPadrao(std::string_view chave, const ChavesEndpoints& chaves = {});
+
+// The natural key that identifies a row: the first alternative of `chavesNaturais` whose
+// fields all have a value according to `temValor` (the caller counts the class scope's
+// `campoTurma` as filled when a class is chosen); nullptr when none applies. Pure.
+const std::vector<std::string>* alternativaChaveNatural(
+    const Destino& destino, const std::function<bool(std::string_view campo)>& temValor);
 
 // Column-name normalisation shared with automatic mapping: accents removed (NFD minus
 // U+0300–U+036F), lower case, every run of characters other than a–z and 0–9 turned into one

@@ -1,0 +1,44 @@
+// importador catalogo [--buscar TEXTO]: prints the built-in catalog as JSON, or the groups of
+// the destinations that match TEXTO (the destination picker's search), for people who prepare
+// files and for scripts.
+#include <cstdio>
+#include <exception>
+#include <iostream>
+
+#include "nucleo/catalogo/catalogo.h"
+#include "verbos.h"
+
+namespace quarvo::cli {
+
+int verboCatalogo(const std::vector<std::string>& argumentos) {
+  std::optional<std::string> busca;
+  for (std::size_t i = 0; i < argumentos.size(); ++i) {
+    if (argumentos[i] == "--buscar" && i + 1 < argumentos.size()) {
+      busca = argumentos[++i];
+    } else {
+      std::fputs("Uso: importador catalogo [--buscar TEXTO]\n", stderr);
+      return 2;
+    }
+  }
+  try {
+    const auto& catalogo = catalogo::catalogoEmbutido();
+    if (!busca) {
+      std::cout << catalogo::paraJson(catalogo).dump(2) << '\n';
+      return 0;
+    }
+    const auto encontrados = catalogo::filtrarCatalogo(catalogo, *busca);
+    nlohmann::ordered_json grupos = nlohmann::ordered_json::array();
+    for (const auto& g : catalogo::agruparCatalogo(std::span<const catalogo::Destino* const>(encontrados))) {
+      nlohmann::ordered_json destinos = nlohmann::ordered_json::array();
+      for (const auto* d : g.destinos) destinos.push_back(catalogo::paraJson(*d));
+      grupos.push_back({{"grupo", g.grupo}, {"destinos", std::move(destinos)}});
+    }
+    std::cout << grupos.dump(2) << '\n';
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << '\n';
+    return 1;
+  }
+}
+
+}  // namespace quarvo::cli
