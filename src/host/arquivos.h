@@ -51,7 +51,8 @@ std::string arquivoLerBytes(const std::string& caminho, std::optional<std::uint6
 void arquivoSalvarBytes(const std::string& caminho, std::string_view conteudo);
 std::string arquivoAmostraBruta(const std::string& caminho, std::optional<std::uint64_t> bytes);
 std::string arquivoLerOffset(const std::string& caminho, std::uint64_t offset, std::uint64_t tamanho);
-std::vector<EntradaPasta> listarArquivosPasta(const std::string& pasta, std::optional<std::vector<std::string>> extensoes,
+std::vector<EntradaPasta> listarArquivosPasta(const std::string& pasta,
+                                              std::optional<std::vector<std::string>> extensoes,
                                               bool recursivo, std::optional<std::uint64_t> limite);
 
 // Streamed reading of physical lines from any byte offset, with the same line rule and the
@@ -69,10 +70,19 @@ class LeitorLinhas {
 
   // Reads the next line into `linha` (decoded UTF-8); false at the end of the file.
   bool proxima(std::string& linha);
-  // Same, but the raw bytes of the line (line end removed), not decoded.
+  // Same, but the raw bytes of the line (line end removed), not decoded. The byte-order mark
+  // of the file's first line is removed too; decode with encodingEfetivo().
   bool proximaBruta(std::string& bytes);
+  // Skips up to n lines without keeping them (at counting speed); answers how many it skipped,
+  // fewer than n only at the end of the file.
+  std::uint64_t pularLinhas(std::uint64_t n);
+  // True when at least one more line follows (one more byte is there).
+  bool haMais();
   // Byte offset where the next line begins.
   std::uint64_t offset() const;
+  // The encoding lines are split and decoded with: the byte-order mark's when the file begins
+  // with one (the mark wins the decoding), else the encoding given.
+  const std::string& encodingEfetivo() const;
 
  private:
   struct Estado;
