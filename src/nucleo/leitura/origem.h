@@ -155,10 +155,7 @@ class OrigemEmMemoria : public Origem {
 // with the user-facing message. The caller owns the Origem.
 std::unique_ptr<Origem> lerOrigem(const ConfigOrigem& config);
 
-// The spreadsheet reader (xlsx, xls, xlsm, xlsb, ods), defined in planilha*.cpp by the
-// spreadsheet reader. Until that definition exists, origem.cpp holds a weak stand-in that
-// fails with a clear message; remove the stand-in when the real one is committed (a weak
-// definition in the same archive can keep the linker from pulling the real object).
+// The spreadsheet reader (xlsx, xls, xlsm, xlsb, ods), in planilha_origem.cpp.
 std::unique_ptr<Origem> abrirOrigemPlanilha(const ConfigOrigem& config);
 
 // "Coluna 1" .. "Coluna n".
