@@ -1,0 +1,179 @@
+#include "nucleo/banco/linhas_job.h"
+
+#include <algorithm>
+#include <set>
+
+#include "nucleo/banco/conversao.h"
+#include "nucleo/comum/relogio.h"
+#include "nucleo/comum/texto.h"
+
+namespace quarvo::banco {
+
+namespace {
+
+const std::string& selecaoLinhas() {
+  static const std::string s = "SELECT " + detalhe::listaColunas("job_linhas") + " FROM job_linhas ";
+  return s;
+}
+
+std::vector<JobLinha> linhasDe(const std::vector<LinhaSql>& linhas) {
+  std::vector<JobLinha> r;
+  r.reserve(linhas.size());
+  for (const auto& l : linhas) r.push_back(detalhe::jobLinhaDe(l));
+  return r;
+}
+
+std::string textoJson(const nlohmann::ordered_json& j) {
+  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::string contagemParaJson(const ContagemLinhas& c) {
+  nlohmann::ordered_json j;
+  j["total"] = c.total;
+  j["pendente"] = c.pendente;
+  j["ok"] = c.ok;
+  j["duplicado"] = c.duplicado;
+  j["erro"] = c.erro;
+  j["ignorado"] = c.ignorado;
+  return j.dump();
+}
+
+void inserirLinhas(Banco& banco, std::int64_t jobId, const std::vector<NovaLinha>& linhas) {
+  if (linhas.empty()) return;
+  static const std::vector<std::string> colunas = {"job_id", "linha", "chave_dedupe", "payload_json",
+                                                   "status", "erro",  "estagio",      "atualizado_em"};
+  const Valor agora(comum::agoraIso());
+  std::vector<std::vector<Valor>> valores;
+  valores.reserve(linhas.size());
+  for (const auto& l : linhas) {
+    Valor payload;
+    if (l.payload) payload = Valor(textoJson(*l.payload));
+    valores.push_back(
+        {jobId, l.linha, l.chaveDedupe, std::move(payload), l.status, l.erro, l.estagio, agora});
+  }
+  banco.inserirEmMassa("job_linhas", colunas, valores);
+}
+
+void atualizarLinha(Banco& banco, std::int64_t jobId, std::int64_t linha, const ResultadoLinha& r) {
+  banco.executarSql(
+      "UPDATE job_linhas SET status = ?, registro_id = ?, erro = ?, estagio = ?, tentativas = tentativas + "
+      "?, "
+      "atualizado_em = ? WHERE job_id = ? AND linha = ?",
+      {r.status, r.registroId, r.erro, r.estagio, r.incrementaTentativa ? 1 : 0, comum::agoraIso(), jobId,
+       linha});
+}
+
+ContagemLinhas contarLinhas(Banco& banco, std::int64_t jobId) {
+  const auto linhas = banco.consultarSql(
+      "SELECT status, COUNT(*) AS n FROM job_linhas WHERE job_id = ? GROUP BY status", {jobId});
+  ContagemLinhas c;
+  for (const auto& l : linhas) {
+    const std::string status = l.valores()[0].comoTexto();
+    const std::int64_t n = l.valores()[1].comoInteiro();
+    c.total += n;
+    if (status == "pendente")
+      c.pendente = n;
+    else if (status == "ok")
+      c.ok = n;
+    else if (status == "duplicado")
+      c.duplicado = n;
+    else if (status == "erro")
+      c.erro = n;
+    else if (status == "ignorado")
+      c.ignorado = n;
+  }
+  return c;
+}
+
+std::vector<JobLinha> proximasPendentes(Banco& banco, std::int64_t jobId, std::int64_t limite) {
+  static const std::string sql =
+      selecaoLinhas() + "WHERE job_id = ? AND status = 'pendente' ORDER BY linha LIMIT ?";
+  return linhasDe(banco.consultarSql(sql, {jobId, limite}));
+}
+
+std::vector<JobLinha> proximasPendentes(Banco& banco, std::int64_t jobId, std::int64_t limite,
+                                        std::int64_t aPartirDe) {
+  static const std::string sql =
+      selecaoLinhas() + "WHERE job_id = ? AND linha >= ? AND +status = 'pendente' ORDER BY linha LIMIT ?";
+  return linhasDe(banco.consultarSql(sql, {jobId, aPartirDe, limite}));
+}
+
+std::vector<JobLinha> linhasPorStatus(Banco& banco, std::int64_t jobId, const std::string& status,
+                                      std::int64_t limite, std::int64_t deslocamento) {
+  static const std::string sql =
+      selecaoLinhas() + "WHERE job_id = ? AND status = ? ORDER BY linha LIMIT ? OFFSET ?";
+  return linhasDe(banco.consultarSql(sql, {jobId, status, limite, deslocamento}));
+}
+
+std::vector<std::string> listarChavesPendentes(Banco& banco, std::int64_t jobId) {
+  const auto linhas = banco.consultarSql(
+      "SELECT DISTINCT chave_dedupe FROM job_linhas WHERE job_id = ? AND status = 'pendente' "
+      "AND chave_dedupe IS NOT NULL",
+      {jobId});
+  std::vector<std::string> r;
+  r.reserve(linhas.size());
+  for (const auto& l : linhas) r.push_back(l.valores()[0].comoTexto());
+  return r;
+}
+
+std::vector<JobLinha> linhasComRegistro(Banco& banco, std::int64_t jobId) {
+  static const std::string sql =
+      selecaoLinhas() + "WHERE job_id = ? AND registro_id IS NOT NULL ORDER BY linha";
+  return linhasDe(banco.consultarSql(sql, {jobId}));
+}
+
+std::int64_t reabrirErros(Banco& banco, std::int64_t jobId) {
+  return banco
+      .executarSql(
+          "UPDATE job_linhas SET status = 'pendente', erro = NULL, estagio = NULL WHERE job_id = ? AND "
+          "status = 'erro'",
+          {jobId})
+      .rowsAffected;
+}
+
+void atualizarPayload(Banco& banco, std::int64_t jobId, std::int64_t linha,
+                      const nlohmann::ordered_json& payload, bool reabrir,
+                      const std::optional<std::optional<std::string>>& novaChave) {
+  std::string sql = "UPDATE job_linhas SET payload_json = ?";
+  std::vector<Valor> parametros = {textoJson(payload)};
+  if (novaChave) {
+    sql += ", chave_dedupe = ?";
+    parametros.emplace_back(*novaChave);
+  }
+  if (reabrir) sql += ", status = 'pendente', erro = NULL, estagio = NULL";
+  sql += ", atualizado_em = ? WHERE job_id = ? AND linha = ?";
+  parametros.emplace_back(comum::agoraIso());
+  parametros.emplace_back(jobId);
+  parametros.emplace_back(linha);
+  banco.executarSql(sql, parametros);
+}
+
+std::vector<JobLinha> paginaLinhas(Banco& banco, std::int64_t jobId, std::int64_t limite,
+                                   std::int64_t deslocamento) {
+  static const std::string sql =
+      selecaoLinhas() +
+      "WHERE job_id = ? ORDER BY CASE status WHEN 'erro' THEN 0 WHEN 'pendente' THEN 1 ELSE 2 END, linha "
+      "LIMIT ? OFFSET ?";
+  return linhasDe(banco.consultarSql(sql, {jobId, limite, deslocamento}));
+}
+
+std::vector<std::string> camposDosPayloads(Banco& banco, std::int64_t jobId) {
+  const auto linhas = banco.consultarSql(
+      "SELECT payload_json FROM job_linhas WHERE job_id = ? AND payload_json IS NOT NULL ORDER BY linha "
+      "LIMIT 200",
+      {jobId});
+  std::set<std::string> chaves;
+  for (const auto& l : linhas) {
+    const auto j = nlohmann::json::parse(l.valores()[0].comoTexto(), nullptr, /*allow_exceptions=*/false);
+    if (!j.is_object()) continue;  // text that does not parse, or not a record
+    for (const auto& [chave, _] : j.items()) chaves.insert(chave);
+  }
+  std::vector<std::string> r(chaves.begin(), chaves.end());
+  std::stable_sort(r.begin(), r.end(),
+                   [](const std::string& a, const std::string& b) { return comum::compararPtBr(a, b) < 0; });
+  return r;
+}
+
+}  // namespace quarvo::banco
