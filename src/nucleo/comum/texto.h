@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quarvo::comum {
 
@@ -32,6 +33,9 @@ std::string aparar(std::string_view s);
 std::string apararInicio(std::string_view s);
 std::string apararFim(std::string_view s);
 bool ehEmBranco(std::string_view s);  // empty or only white space
+// Byte range [first, second) of the text without its surrounding white space (first ==
+// second when it is all blank). Scans only the white space at both ends, so it suits hot loops.
+std::pair<std::size_t, std::size_t> limitesSemEspaco(std::string_view s);
 
 // Canonical decomposition, then every combining mark U+0300–U+036F dropped; other
 // characters stay decomposed.

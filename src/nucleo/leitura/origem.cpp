@@ -68,7 +68,8 @@ void Origem::fechar() {
   liberar();
 }
 
-OrigemEmMemoria::OrigemEmMemoria(InfoOrigem info, std::vector<std::string> cabecalhos, std::vector<Linha> linhas)
+OrigemEmMemoria::OrigemEmMemoria(InfoOrigem info, std::vector<std::string> cabecalhos,
+                                 std::vector<Linha> linhas)
     : m_info(std::move(info)), m_cabecalhos(std::move(cabecalhos)), m_linhas(std::move(linhas)) {
   m_info.totalLinhas = m_linhas.size();
   m_info.estimado = false;

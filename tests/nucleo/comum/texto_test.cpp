@@ -9,11 +9,21 @@ using namespace quarvo::comum;
 
 TEST(Numero, TextoDeNumeroComoJavaScript) {
   const std::pair<double, const char*> casos[] = {
-      {0.0, "0"},          {-0.0, "0"},           {1.0, "1"},           {-1.5, "-1.5"},
-      {0.1 + 0.2, "0.30000000000000004"},         {1e21, "1e+21"},      {1e20, "100000000000000000000"},
-      {123456789012345680000.0, "123456789012345680000"},               {1e-7, "1e-7"},
-      {1.5e-7, "1.5e-7"},  {0.000001, "0.000001"}, {1234.5678, "1234.5678"}, {2.5e25, "2.5e+25"},
-      {100, "100"},        {1.0 / 3, "0.3333333333333333"},
+      {0.0, "0"},
+      {-0.0, "0"},
+      {1.0, "1"},
+      {-1.5, "-1.5"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {1e21, "1e+21"},
+      {1e20, "100000000000000000000"},
+      {123456789012345680000.0, "123456789012345680000"},
+      {1e-7, "1e-7"},
+      {1.5e-7, "1.5e-7"},
+      {0.000001, "0.000001"},
+      {1234.5678, "1234.5678"},
+      {2.5e25, "2.5e+25"},
+      {100, "100"},
+      {1.0 / 3, "0.3333333333333333"},
   };
   for (const auto& [v, esperado] : casos) EXPECT_EQ(textoDeNumero(v), esperado) << v;
 }
@@ -24,10 +34,24 @@ TEST(Numero, LeituraDoNumeroInicial) {
     std::optional<double> valor;
   };
   const Caso casos[] = {
-      {"  12abc", 12},  {"-3.5e2x", -350}, {".5", 0.5},     {"5.", 5},      {"+7", 7},
-      {"1e", 1},        {"1e+", 1},        {"\xC2\xA0" "42", 42},           {"abc", std::nullopt},
-      {"", std::nullopt}, {".", std::nullopt}, {"-", std::nullopt}, {"-.5", -0.5}, {"1.2.3", 1.2},
-      {"1e400", HUGE_VAL}, {"1,5", 1},
+      {"  12abc", 12},
+      {"-3.5e2x", -350},
+      {".5", 0.5},
+      {"5.", 5},
+      {"+7", 7},
+      {"1e", 1},
+      {"1e+", 1},
+      {"\xC2\xA0"
+       "42",
+       42},
+      {"abc", std::nullopt},
+      {"", std::nullopt},
+      {".", std::nullopt},
+      {"-", std::nullopt},
+      {"-.5", -0.5},
+      {"1.2.3", 1.2},
+      {"1e400", HUGE_VAL},
+      {"1,5", 1},
   };
   for (const auto& c : casos) EXPECT_EQ(lerNumeroInicial(c.texto), c.valor) << c.texto;
 }
@@ -39,6 +63,27 @@ TEST(Texto, ComprimentoECorteEmUnidadesUtf16) {
   EXPECT_EQ(fatiaUtf16("ação", -2), "ão");
   EXPECT_EQ(fatiaUtf16("abc", 2, 1), "");
   EXPECT_EQ(fatiaUtf16("a😀b", 0, 2), "a\xEF\xBF\xBD");  // cut through a surrogate pair
+}
+
+TEST(Texto, LimitesSemEspacoConcordamComAparar) {
+  const char* casos[] = {"",
+                         " ",
+                         "  x ",
+                         "x",
+                         "\xC2\xA0\xE2\x80\x87 x y\t\xE2\x80\xAF\xEF\xBB\xBF",
+                         "Jos\xC3\xA9 ",
+                         "\xA0 a \xA0",
+                         "a\xE2\x80",
+                         "\xE2\x80\xAF",
+                         "\x80\xE2\x80\xAF",
+                         "\xF0\x9F\x98\x80 \n",
+                         "\xC2\xC2\xA0",
+                         "b\xE3\x80\x80"};
+  for (const char* c : casos) {
+    const std::string_view s = c;
+    const auto [a, b] = limitesSemEspaco(s);
+    EXPECT_EQ(std::string(s.substr(a, b - a)), aparar(s)) << c;
+  }
 }
 
 TEST(Texto, AparaComOConjuntoCompletoDeEspacos) {

@@ -1,0 +1,106 @@
+#include "nucleo/leitura/origem_fluxo.h"
+
+#include <algorithm>
+
+namespace quarvo::leitura {
+
+namespace {
+constexpr std::size_t kIntervaloPontos = 1024;
+}
+
+AreaDeDados localizarArea(const std::string& caminho, const std::string& encoding,
+                          std::uint64_t primeiraLinha, std::optional<std::uint64_t> linhaCabecalho,
+                          std::optional<std::string>& cabecalho) {
+  host::LeitorLinhas leitor(caminho, encoding, 0);
+  AreaDeDados area;
+  area.caminho = caminho;
+  area.encoding = leitor.encodingEfetivo();
+  area.primeiraLinha = primeiraLinha;
+  std::uint64_t linha = 0;
+  cabecalho.reset();
+  if (linhaCabecalho && *linhaCabecalho < primeiraLinha) {
+    linha = leitor.pularLinhas(*linhaCabecalho);
+    std::string bruta, texto;
+    if (linha == *linhaCabecalho && leitor.proximaBruta(bruta)) {
+      ++linha;
+      DecodificadorLinhas(area.encoding).decodificar(bruta, texto);
+      cabecalho = std::move(texto);
+    }
+  }
+  if (linha < primeiraLinha) leitor.pularLinhas(primeiraLinha - linha);
+  area.offset = leitor.offset();
+  return area;
+}
+
+OrigemEmFluxo::OrigemEmFluxo(InfoOrigem info, AreaDeDados area)
+    : m_info(std::move(info)), m_area(std::move(area)), m_decodificador(m_area.encoding) {
+  m_info.estimado = true;
+  m_pontos.push_back({0, m_area.primeiraLinha, m_area.offset});
+}
+
+void OrigemEmFluxo::liberar() {
+  m_leitor.reset();
+  std::vector<Ponto>().swap(m_pontos);
+  m_rascunho.clear();
+}
+
+std::size_t OrigemEmFluxo::ler(std::size_t inicio, std::size_t quantidade, std::vector<Linha>& destino) {
+  try {
+    const std::size_t n = lerDe(inicio, quantidade, destino);
+    completarLinhas(destino, m_cabecalhos.size());
+    return n;
+  } catch (...) {
+    // A failed read leaves no half-read record behind: the next call starts from a checkpoint.
+    m_leitor.reset();
+    reiniciar();
+    throw;
+  }
+}
+
+std::size_t OrigemEmFluxo::lerDe(std::size_t inicio, std::size_t quantidade, std::vector<Linha>& destino) {
+  if (m_fimConhecido && inicio >= m_totalConhecido) return 0;
+  // The nearest known point at or before `inicio`: a checkpoint, or where the last block ended.
+  auto it = std::upper_bound(m_pontos.begin(), m_pontos.end(), inicio,
+                             [](std::size_t v, const Ponto& p) { return v < p.linhaDados; });
+  const Ponto ponto = *std::prev(it);
+  if (!(m_leitor && m_cursor.linhaDados <= inicio && m_cursor.linhaDados >= ponto.linhaDados)) {
+    m_leitor = std::make_unique<host::LeitorLinhas>(m_area.caminho, m_area.encoding, ponto.offset);
+    m_cursor = ponto;
+    reiniciar();
+  }
+  std::size_t r = m_cursor.linhaDados;
+  std::uint64_t linha = m_cursor.linha;
+  std::size_t n = 0;
+  for (;;) {
+    if (r >= inicio && destino.size() <= n) destino.emplace_back();
+    Linha& alvo = r >= inicio ? destino[n] : m_rascunho;
+    const bool fim = (m_area.fimLinha && linha >= *m_area.fimLinha) || !m_leitor->proximaBruta(m_bruta);
+    Passo passo = Passo::Ignorada;
+    if (fim) {
+      if (aberto()) passo = encerrar(alvo);
+    } else {
+      m_decodificador.decodificar(m_bruta, m_texto);
+      ++linha;
+      passo = alimentar(m_texto, alvo);
+      if (passo == Passo::Aberto) continue;
+    }
+    if (passo == Passo::Linha) {
+      if (r >= inicio) ++n;
+      ++r;
+    }
+    if (fim) {
+      m_fimConhecido = true;
+      m_totalConhecido = r;
+      m_leitor.reset();
+      return n;
+    }
+    const Ponto agora{r, linha, m_leitor->offset()};
+    if (r % kIntervaloPontos == 0 && r > m_pontos.back().linhaDados) m_pontos.push_back(agora);
+    if (n == quantidade) {
+      m_cursor = agora;
+      return n;
+    }
+  }
+}
+
+}  // namespace quarvo::leitura
