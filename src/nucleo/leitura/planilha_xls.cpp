@@ -75,57 +75,176 @@ std::uint32_t u32(const std::string& s, std::size_t p) {
   return v;
 }
 
-// Merged ranges by sheet name, from the BOUNDSHEET and MERGEDCELLS records. Throws when the
-// globals carry FILEPASS (the workbook is encrypted).
-std::map<std::string, std::vector<Intervalo>> lerMesclas(const std::string& fluxo) {
+// What FreeXL does not give: per sheet (by name) the merged ranges and the numeric, boolean
+// and error cells rendered by their number format, and the workbook's date system. Text cells
+// (shared strings with their CONTINUE splits and code pages) stay with FreeXL.
+struct FolhaBiff {
+  std::vector<Intervalo> mesclas;
+  std::vector<CelulaLida> celulas;
+};
+
+struct LeituraBiff {
+  bool data1904 = false;
+  std::map<std::string, FolhaBiff> folhas;
+};
+
+std::string textoDeErroBiff(std::uint8_t codigo) {
+  switch (codigo) {
+    case 0x00:
+      return "#NULL!";
+    case 0x07:
+      return "#DIV/0!";
+    case 0x0F:
+      return "#VALUE!";
+    case 0x17:
+      return "#REF!";
+    case 0x1D:
+      return "#NAME?";
+    case 0x24:
+      return "#NUM!";
+    case 0x2A:
+      return "#N/A";
+    default:
+      return "#ERR!";
+  }
+}
+
+double rkBiff(std::uint32_t rk) {
+  double v;
+  if (rk & 2) {
+    v = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
+  } else {
+    const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFC) << 32;
+    std::memcpy(&v, &bits, 8);
+  }
+  return (rk & 1) ? v / 100 : v;
+}
+
+// A BIFF string of `cch` characters at `p`, 8-bit or UTF-16 by the flag byte before it.
+std::string textoBiff(const std::string& s, std::size_t p, std::size_t cch, bool largo, std::size_t fim) {
+  std::u16string u;
+  for (std::size_t k = 0; k < cch; ++k) {
+    if (largo) {
+      if (p + 2 * k + 2 > fim) break;
+      u.push_back(u16(s, p + 2 * k));
+    } else {
+      if (p + k + 1 > fim) break;
+      u.push_back(static_cast<unsigned char>(s[p + k]));
+    }
+  }
+  return comum::paraUtf8(u);
+}
+
+LeituraBiff lerBiff(const std::string& fluxo) {
+  LeituraBiff r;
   std::vector<std::pair<std::string, std::uint32_t>> folhas;
+  std::map<std::uint16_t, std::string> codigos;
+  std::vector<std::uint16_t> xfs;
+  bool biff8 = true;
   std::size_t i = 0;
   // Globals: up to the first EOF record.
   while (i + 4 <= fluxo.size()) {
     const std::uint16_t tipo = u16(fluxo, i), tam = u16(fluxo, i + 2);
-    const std::size_t carga = i + 4;
-    if (carga + tam > fluxo.size()) break;
+    const std::size_t carga = i + 4, fim = carga + tam;
+    if (fim > fluxo.size()) break;
+    if (tipo == 0x0809 && i == 0) biff8 = u16(fluxo, carga) == 0x0600;
     if (tipo == 0x002F) throw ErroPlanilha(kProtegida);
+    if (tipo == 0x0022 && tam >= 2) r.data1904 = u16(fluxo, carga) != 0;
+    if (tipo == 0x041E && tam >= 3) {
+      const std::uint16_t id = u16(fluxo, carga);
+      if (biff8 && tam >= 5) {
+        codigos[id] = textoBiff(fluxo, carga + 5, u16(fluxo, carga + 2), fluxo[carga + 4] & 1, fim);
+      } else {
+        codigos[id] = textoBiff(fluxo, carga + 3, static_cast<std::uint8_t>(fluxo[carga + 2]), false, fim);
+      }
+    }
+    if (tipo == 0x00E0 && tam >= 4) xfs.push_back(u16(fluxo, carga + 2));
     if (tipo == 0x0085 && tam >= 8) {
       const std::uint32_t pos = u32(fluxo, carga);
       const std::uint8_t cch = static_cast<std::uint8_t>(fluxo[carga + 6]);
-      const bool largo = tam >= 8 && (static_cast<std::uint8_t>(fluxo[carga + 7]) & 1);
-      std::string nome;
-      if (largo) {
-        std::u16string u;
-        for (std::size_t k = 0; k < cch && carga + 8 + 2 * k + 2 <= carga + tam; ++k)
-          u.push_back(u16(fluxo, carga + 8 + 2 * k));
-        nome = comum::paraUtf8(u);
-      } else {
-        std::u16string u;
-        for (std::size_t k = 0; k < cch && carga + 8 + k < carga + tam; ++k)
-          u.push_back(static_cast<unsigned char>(fluxo[carga + 8 + k]));
-        nome = comum::paraUtf8(u);
-      }
-      folhas.emplace_back(std::move(nome), pos);
+      const bool largo = biff8 && (static_cast<std::uint8_t>(fluxo[carga + 7]) & 1);
+      folhas.emplace_back(textoBiff(fluxo, carga + (biff8 ? 8 : 7), cch, largo, fim), pos);
     }
-    i = carga + tam;
+    i = fim;
     if (tipo == 0x000A) break;
   }
-  std::map<std::string, std::vector<Intervalo>> r;
+  std::map<std::uint16_t, FormatoNumero> formatos;
+  auto formatar = [&](std::uint16_t ixfe, double v) {
+    const std::uint16_t ifmt = ixfe < xfs.size() ? xfs[ixfe] : 0;
+    auto it = formatos.find(ifmt);
+    if (it == formatos.end()) {
+      auto c = codigos.find(ifmt);
+      it = formatos
+               .emplace(ifmt, FormatoNumero(c != codigos.end() ? std::string_view(c->second)
+                                                               : codigoFormatoEmbutido(ifmt)))
+               .first;
+    }
+    return it->second.formatar(v, r.data1904);
+  };
   for (const auto& [nome, pos] : folhas) {
-    auto& lista = r[nome];
+    auto& folha = r.folhas[nome];
     std::size_t j = pos;
-    std::size_t passos = 0;
-    while (j + 4 <= fluxo.size() && ++passos < 50'000'000) {
+    while (j + 4 <= fluxo.size()) {
       const std::uint16_t tipo = u16(fluxo, j), tam = u16(fluxo, j + 2);
-      const std::size_t carga = j + 4;
-      if (carga + tam > fluxo.size()) break;
-      if (tipo == 0x00E5 && tam >= 2) {
-        const std::uint16_t n = u16(fluxo, carga);
-        for (std::size_t k = 0; k < n && carga + 2 + 8 * k + 8 <= carga + tam; ++k) {
-          const std::size_t b = carga + 2 + 8 * k;
-          const std::uint16_t l0 = u16(fluxo, b), l1 = u16(fluxo, b + 2), c0 = u16(fluxo, b + 4),
-                              c1 = u16(fluxo, b + 6);
-          if (l0 <= l1 && c0 <= c1) lista.push_back({l0, c0, l1, c1});
-        }
+      const std::size_t carga = j + 4, fim = carga + tam;
+      if (fim > fluxo.size()) break;
+      const std::uint32_t linha = u16(fluxo, carga), coluna = u16(fluxo, carga + 2);
+      const std::uint16_t ixfe = u16(fluxo, carga + 4);
+      switch (tipo) {
+        case 0x0203:  // NUMBER
+          if (tam >= 14) {
+            double v;
+            std::memcpy(&v, fluxo.data() + carga + 6, 8);
+            folha.celulas.push_back({linha, coluna, formatar(ixfe, v)});
+          }
+          break;
+        case 0x027E:  // RK
+          if (tam >= 10)
+            folha.celulas.push_back({linha, coluna, formatar(ixfe, rkBiff(u32(fluxo, carga + 6)))});
+          break;
+        case 0x00BD:  // MULRK: consecutive RK cells of one row
+          for (std::size_t k = carga + 4, c = coluna; k + 6 <= fim - 2; k += 6, ++c)
+            folha.celulas.push_back(
+                {linha, static_cast<std::uint32_t>(c), formatar(u16(fluxo, k), rkBiff(u32(fluxo, k + 2)))});
+          break;
+        case 0x0205:  // BOOLERR
+          if (tam >= 8) {
+            const std::uint8_t v = static_cast<std::uint8_t>(fluxo[carga + 6]);
+            folha.celulas.push_back(
+                {linha, coluna, fluxo[carga + 7] ? textoDeErroBiff(v) : textoDaCelula(ValorCelula(v != 0))});
+          }
+          break;
+        case 0x0006:  // FORMULA: its cached result (a text result is left to FreeXL)
+          if (tam >= 14) {
+            const bool especial = u16(fluxo, carga + 12) == 0xFFFF;
+            const std::uint8_t t = static_cast<std::uint8_t>(fluxo[carga + 6]);
+            const std::uint8_t v = static_cast<std::uint8_t>(fluxo[carga + 8]);
+            if (!especial) {
+              double d;
+              std::memcpy(&d, fluxo.data() + carga + 6, 8);
+              folha.celulas.push_back({linha, coluna, formatar(ixfe, d)});
+            } else if (t == 1) {
+              folha.celulas.push_back({linha, coluna, textoDaCelula(ValorCelula(v != 0))});
+            } else if (t == 2) {
+              folha.celulas.push_back({linha, coluna, textoDeErroBiff(v)});
+            }
+          }
+          break;
+        case 0x00E5:  // MERGEDCELLS
+          if (tam >= 2) {
+            const std::uint16_t n = u16(fluxo, carga);
+            for (std::size_t k = 0; k < n && carga + 2 + 8 * k + 8 <= fim; ++k) {
+              const std::size_t b = carga + 2 + 8 * k;
+              const std::uint16_t l0 = u16(fluxo, b), l1 = u16(fluxo, b + 2), c0 = u16(fluxo, b + 4),
+                                  c1 = u16(fluxo, b + 6);
+              if (l0 <= l1 && c0 <= c1) folha.mesclas.push_back({l0, c0, l1, c1});
+            }
+          }
+          break;
+        default:
+          break;
       }
-      j = carga + tam;
+      j = fim;
       if (tipo == 0x000A) break;
     }
   }
@@ -138,7 +257,7 @@ class PastaXls : public LeitorPasta {
     const ArquivoCfb cfb(bytes);
     auto fluxo = cfb.ler("Workbook");
     if (!fluxo) fluxo = cfb.ler("Book");
-    if (fluxo) m_mesclas = lerMesclas(*fluxo);
+    if (fluxo) m_biff = lerBiff(*fluxo);
     m_temp = std::make_unique<ArquivoTemporario>(bytes);
     Freexl f;
     const int rc = freexl_open_info(m_temp->caminho().c_str(), &f.h);
@@ -168,39 +287,20 @@ class PastaXls : public LeitorPasta {
     unsigned int linhas = 0;
     unsigned short colunas = 0;
     if (freexl_worksheet_dimensions(f.h, &linhas, &colunas) != FREEXL_OK) return aba;
+    // Text cells from FreeXL; numbers, booleans and errors from our own record scan, which
+    // knows their number formats and the date system.
     for (unsigned int l = 0; l < linhas && l < kMaxLinhasPlanilha; ++l) {
       for (unsigned short c = 0; c < colunas; ++c) {
         FreeXL_CellValue v;
         if (freexl_get_cell_value(f.h, l, c, &v) != FREEXL_OK) continue;
-        std::string texto;
-        switch (v.type) {
-          case FREEXL_CELL_INT:
-            texto = textoGeral(v.value.int_value);
-            break;
-          case FREEXL_CELL_DOUBLE:
-            texto = textoGeral(v.value.double_value);
-            break;
-          case FREEXL_CELL_TEXT:
-          case FREEXL_CELL_SST_TEXT:
-            texto = v.value.text_value ? v.value.text_value : "";
-            break;
-          case FREEXL_CELL_DATE:
-          case FREEXL_CELL_DATETIME: {
-            const std::string bruto = v.value.text_value ? v.value.text_value : "";
-            const auto d = lerDataIso(bruto);
-            texto = d ? textoDeData(*d) : bruto;
-            break;
-          }
-          case FREEXL_CELL_TIME:
-            texto = v.value.text_value ? v.value.text_value : "";
-            break;
-          default:
-            continue;
-        }
-        aba.celulas.push_back({l, c, std::move(texto)});
+        if (v.type != FREEXL_CELL_TEXT && v.type != FREEXL_CELL_SST_TEXT) continue;
+        aba.celulas.push_back({l, c, v.value.text_value ? v.value.text_value : ""});
       }
     }
-    if (auto it = m_mesclas.find(m_nomes[indice]); it != m_mesclas.end()) aba.mesclas = it->second;
+    if (auto it = m_biff.folhas.find(m_nomes[indice]); it != m_biff.folhas.end()) {
+      aba.mesclas = it->second.mesclas;
+      aba.celulas.insert(aba.celulas.end(), it->second.celulas.begin(), it->second.celulas.end());
+    }
     return aba;
   }
 
@@ -208,7 +308,7 @@ class PastaXls : public LeitorPasta {
   std::string_view m_bytes;
   std::unique_ptr<ArquivoTemporario> m_temp;
   std::vector<std::string> m_nomes;
-  std::map<std::string, std::vector<Intervalo>> m_mesclas;
+  LeituraBiff m_biff;
 };
 
 }  // namespace

@@ -34,6 +34,13 @@ enum : std::uint32_t {
   kFmlaNum = 0x0009,
   kFmlaBool = 0x000A,
   kFmlaError = 0x000B,
+  kShortBlank = 0x000C,
+  kShortRk = 0x000D,
+  kShortError = 0x000E,
+  kShortBool = 0x000F,
+  kShortReal = 0x0010,
+  kShortSt = 0x0011,
+  kShortIsst = 0x0012,
   kSstItem = 0x0013,
   kFmt = 0x002C,
   kXf = 0x002F,
@@ -201,6 +208,7 @@ class PastaXlsb : public LeitorPasta {
     carregarComuns();
     const std::string dados = m_zip.ler(m_partes[indice]);
     std::uint32_t linha = 0;
+    std::int64_t colunaAnterior = -1;
     auto formatar = [&](std::uint32_t estilo, double v) {
       const FormatoNumero* f = estilo < m_estilosPorXf.size() ? m_estilosPorXf[estilo] : nullptr;
       return f ? f->formatar(v, m_data1904) : textoGeral(v);
@@ -208,6 +216,7 @@ class PastaXlsb : public LeitorPasta {
     percorrer(dados, [&](std::uint32_t tipo, Carga& c) {
       if (tipo == kRowHdr) {
         linha = c.u32();
+        colunaAnterior = -1;
         return true;
       }
       if (tipo == kWsDim) {
@@ -225,32 +234,43 @@ class PastaXlsb : public LeitorPasta {
           aba.mesclas.push_back({l0, c0, l1, c1});
         return true;
       }
-      if (tipo < kCellBlank || tipo > kFmlaError || tipo == kCellBlank) return true;
-      const std::uint32_t coluna = c.u32();
+      // Full cell records carry their column; the short ones (Excel 2010 on) sit right after
+      // the previous cell of the row.
+      const bool curta = tipo >= kShortBlank && tipo <= kShortIsst;
+      if (!curta && (tipo < kCellBlank || tipo > kFmlaError)) return true;
+      const std::uint32_t coluna = curta ? static_cast<std::uint32_t>(colunaAnterior + 1) : c.u32();
+      colunaAnterior = coluna;
       const std::uint32_t estilo = c.u32() & 0xFFFFFF;
+      if (tipo == kCellBlank || tipo == kShortBlank) return true;
       if (coluna >= kMaxColunasPlanilha || linha >= kMaxLinhasPlanilha) return true;
       std::string texto;
       switch (tipo) {
         case kCellRk:
+        case kShortRk:
           texto = formatar(estilo, lerRk(c.u32()));
           break;
         case kCellReal:
+        case kShortReal:
         case kFmlaNum:
           texto = formatar(estilo, c.f64());
           break;
         case kCellError:
+        case kShortError:
         case kFmlaError:
           texto = textoDeErro(c.u8());
           break;
         case kCellBool:
+        case kShortBool:
         case kFmlaBool:
           texto = textoDaCelula(ValorCelula(c.u8() != 0));
           break;
         case kCellSt:
+        case kShortSt:
         case kFmlaString:
           texto = c.texto();
           break;
-        case kCellIsst: {
+        case kCellIsst:
+        case kShortIsst: {
           const std::uint32_t i = c.u32();
           if (i >= m_textos.size())
             throw ErroPlanilha("A planilha está corrompida: a célula " + nomeDaColuna(coluna) +
