@@ -1,0 +1,170 @@
+#include "falhas.h"
+
+#include <chrono>
+#include <ctime>
+#include <stdexcept>
+
+namespace quarvo::plataforma {
+
+namespace {
+
+double taxa(const nlohmann::ordered_json& c, const char* membro, double atual) {
+  if (!c.contains(membro)) return atual;
+  const auto& v = c[membro];
+  if (!v.is_number() || v.get<double>() < 0 || v.get<double>() > 1)
+    throw std::runtime_error(std::string(membro) + " deve ser um número entre 0 e 1");
+  return v.get<double>();
+}
+
+std::string dataHttp(int segundosAFrente) {
+  const std::time_t t =
+      std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()) + segundosAFrente;
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[64];
+  std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+  return buf;
+}
+
+bool modoRetryAfterValido(const std::string& m) {
+  return m == "zero" || m == "ausente" || m.starts_with("segundos:") || m.starts_with("data:");
+}
+
+}  // namespace
+
+void InjetorFalhas::configurar(const nlohmann::ordered_json& c) {
+  if (!c.is_object()) throw std::runtime_error("a configuração de falhas deve ser um objeto");
+  std::lock_guard trava(m_mutex);
+  m_taxa429 = taxa(c, "taxa429", m_taxa429);
+  m_taxa500 = taxa(c, "taxa500", m_taxa500);
+  m_taxa503 = taxa(c, "taxa503", m_taxa503);
+  m_taxaQueda = taxa(c, "taxaQueda", m_taxaQueda);
+  m_taxaAtraso = taxa(c, "taxaAtraso", m_taxaAtraso);
+  if (c.contains("atrasoMs")) {
+    if (!c["atrasoMs"].is_number_integer() || c["atrasoMs"].get<int>() < 0)
+      throw std::runtime_error("atrasoMs deve ser um inteiro não negativo");
+    m_atrasoMs = c["atrasoMs"].get<int>();
+  }
+  if (c.contains("retryAfter")) {
+    if (!c["retryAfter"].is_string() || !modoRetryAfterValido(c["retryAfter"].get<std::string>()))
+      throw std::runtime_error("retryAfter deve ser segundos:N, data:N, zero ou ausente");
+    m_retryAfter = c["retryAfter"].get<std::string>();
+  }
+  if (c.contains("semente")) {
+    if (!c["semente"].is_number_integer()) throw std::runtime_error("semente deve ser um inteiro");
+    m_semente = c["semente"].get<std::uint64_t>();
+    m_gerador.seed(m_semente);
+  }
+  if (c.contains("roteiro")) {
+    if (!c["roteiro"].is_array()) throw std::runtime_error("roteiro deve ser uma lista");
+    m_roteiro.clear();
+    for (const auto& e : c["roteiro"]) {
+      if (!e.is_object() || !e.contains("tipo") || !e["tipo"].is_string())
+        throw std::runtime_error("cada passo do roteiro precisa de tipo");
+      Roteiro r;
+      r.tipo = e["tipo"].get<std::string>();
+      if (r.tipo != "429" && r.tipo != "500" && r.tipo != "503" && r.tipo != "queda" && r.tipo != "atraso" &&
+          r.tipo != "ok")
+        throw std::runtime_error("tipo de falha desconhecido: " + r.tipo);
+      if (e.contains("retryAfter") && e["retryAfter"].is_string())
+        r.retryAfter = e["retryAfter"].get<std::string>();
+      if (e.contains("atrasoMs") && e["atrasoMs"].is_number_integer()) r.atrasoMs = e["atrasoMs"].get<int>();
+      if (e.contains("metodo") && e["metodo"].is_string()) r.metodo = e["metodo"].get<std::string>();
+      if (e.contains("caminho") && e["caminho"].is_string()) r.caminho = e["caminho"].get<std::string>();
+      m_roteiro.push_back(std::move(r));
+    }
+  }
+}
+
+void InjetorFalhas::limpar() {
+  std::lock_guard trava(m_mutex);
+  m_taxa429 = m_taxa500 = m_taxa503 = m_taxaQueda = 0;
+  m_taxaAtraso = 1;
+  m_atrasoMs = 0;
+  m_retryAfter = "segundos:1";
+  m_roteiro.clear();
+  m_gerador.seed(m_semente);
+}
+
+nlohmann::ordered_json InjetorFalhas::estado() const {
+  std::lock_guard trava(m_mutex);
+  nlohmann::ordered_json j;
+  j["taxa429"] = m_taxa429;
+  j["taxa500"] = m_taxa500;
+  j["taxa503"] = m_taxa503;
+  j["taxaQueda"] = m_taxaQueda;
+  j["taxaAtraso"] = m_taxaAtraso;
+  j["atrasoMs"] = m_atrasoMs;
+  j["retryAfter"] = m_retryAfter;
+  j["semente"] = m_semente;
+  j["roteiroPendente"] = m_roteiro.size();
+  return j;
+}
+
+std::string InjetorFalhas::valorRetryAfter(const std::string& modo) const {
+  if (modo == "ausente") return "";
+  if (modo == "zero") return "0";
+  if (modo.starts_with("segundos:")) return modo.substr(9);
+  if (modo.starts_with("data:")) {
+    int s = 0;
+    try {
+      s = std::stoi(modo.substr(5));
+    } catch (...) {
+    }
+    return dataHttp(s);
+  }
+  return modo;  // a literal header value
+}
+
+DecisaoFalha InjetorFalhas::decidir(const std::string& metodo, const std::string& caminho) {
+  std::lock_guard trava(m_mutex);
+  DecisaoFalha d;
+  for (auto it = m_roteiro.begin(); it != m_roteiro.end(); ++it) {
+    if (!it->metodo.empty() && it->metodo != metodo) continue;
+    if (!it->caminho.empty() && caminho.find(it->caminho) == std::string::npos) continue;
+    const Roteiro r = *it;
+    m_roteiro.erase(it);
+    d.atrasoMs = r.atrasoMs;
+    if (r.tipo == "ok") return d;
+    d.tipo = r.tipo;
+    if (r.tipo == "queda") {
+      d.queda = true;
+    } else if (r.tipo == "429") {
+      d.status = 429;
+      const std::string v = valorRetryAfter(r.retryAfter.value_or(m_retryAfter));
+      if (!v.empty()) d.retryAfter = v;
+    } else if (r.tipo == "500" || r.tipo == "503") {
+      d.status = std::stoi(r.tipo);
+    }
+    return d;
+  }
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  if (m_atrasoMs > 0 && u(m_gerador) < m_taxaAtraso) d.atrasoMs = m_atrasoMs;
+  if (m_taxa429 + m_taxa500 + m_taxa503 > 0) {
+    const double x = u(m_gerador);
+    if (x < m_taxa429) {
+      d.status = 429;
+      d.tipo = "429";
+      const std::string v = valorRetryAfter(m_retryAfter);
+      if (!v.empty()) d.retryAfter = v;
+      return d;
+    }
+    if (x < m_taxa429 + m_taxa500) {
+      d.status = 500;
+      d.tipo = "500";
+      return d;
+    }
+    if (x < m_taxa429 + m_taxa500 + m_taxa503) {
+      d.status = 503;
+      d.tipo = "503";
+      return d;
+    }
+  }
+  if (m_taxaQueda > 0 && u(m_gerador) < m_taxaQueda) {
+    d.queda = true;
+    d.tipo = "queda";
+  }
+  return d;
+}
+
+}  // namespace quarvo::plataforma

@@ -1,0 +1,59 @@
+#pragma once
+// Fault injection: rates of 429 (with Retry-After in seconds, as an HTTP date, as 0 or
+// absent), 500 (an HTML body) and 503, slow answers, and connections dropped after the request
+// was carried out; drawn from a seeded generator so a run can be repeated. A script of forced
+// outcomes, taken in order by the requests they match, comes before the rates.
+//
+// Configuration (JSON, every member optional; a member left out keeps its value):
+//   taxa429, taxa500, taxa503, taxaQueda, taxaAtraso (0..1), atrasoMs, semente,
+//   retryAfter ("segundos:N", "data:N", "zero", "ausente"),
+//   roteiro: [{tipo: "429"|"500"|"503"|"queda"|"atraso"|"ok", retryAfter: text (literal header,
+//             or "data:N", "ausente"), atrasoMs, metodo, caminho (substring of the path)}]
+// Threads: any thread; guarded.
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace quarvo::plataforma {
+
+struct DecisaoFalha {
+  int atrasoMs = 0;
+  std::optional<int> status;              // answer this status without doing anything
+  std::optional<std::string> retryAfter;  // header value for a 429
+  bool queda = false;                     // carry the request out, then drop the connection
+  std::string tipo;                       // for the request log ("" when none)
+};
+
+class InjetorFalhas {
+ public:
+  // Throws std::runtime_error naming a bad member.
+  void configurar(const nlohmann::ordered_json& config);
+  void limpar();
+  nlohmann::ordered_json estado() const;
+  DecisaoFalha decidir(const std::string& metodo, const std::string& caminho);
+
+ private:
+  struct Roteiro {
+    std::string tipo;
+    std::optional<std::string> retryAfter;
+    int atrasoMs = 0;
+    std::string metodo;
+    std::string caminho;
+  };
+  std::string valorRetryAfter(const std::string& modo) const;  // "" = no header
+
+  mutable std::mutex m_mutex;
+  double m_taxa429 = 0, m_taxa500 = 0, m_taxa503 = 0, m_taxaQueda = 0, m_taxaAtraso = 1;
+  int m_atrasoMs = 0;
+  std::string m_retryAfter = "segundos:1";
+  std::uint64_t m_semente = 1;
+  std::mt19937_64 m_gerador{1};
+  std::deque<Roteiro> m_roteiro;
+};
+
+}  // namespace quarvo::plataforma
