@@ -281,7 +281,9 @@ TEST(CatalogoEmbutido, EscoposChavesNaturaisAvisosEEstrategia) {
       EXPECT_TRUE(campos.insert(c.campo).second) << "campo repetido " << c.campo;
       EXPECT_FALSE(c.rotulo.empty()) << c.campo;
       EXPECT_FALSE(c.aliases.empty()) << c.campo;
-      if (c.tamanhoMax) EXPECT_GT(*c.tamanhoMax, 0) << c.campo;
+      if (c.tamanhoMax) {
+        EXPECT_GT(*c.tamanhoMax, 0) << c.campo;
+      }
     }
     // Every natural-key field is a field of the destination, or the class scope supplies it.
     for (const auto& alternativa : d.chavesNaturais) {
