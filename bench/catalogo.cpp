@@ -4,26 +4,28 @@
 
 #include "nucleo/catalogo/catalogo.h"
 
-extern "C" {
-extern const unsigned char dados_catalogo[];
-extern const unsigned long dados_catalogo_tamanho;
-}
-
 namespace {
 
 using namespace quarvo::catalogo;
 
 // What catalogoEmbutido() does once: parse the embedded JSON and build the records.
 void BM_CarregarCatalogoEmbutido(benchmark::State& estado) {
-  const auto* inicio = reinterpret_cast<const char*>(dados_catalogo);
   for (auto _ : estado) {
-    Catalogo c = catalogoDeJson(nlohmann::ordered_json::parse(inicio, inicio + dados_catalogo_tamanho));
+    Catalogo c = lerCatalogoEmbutido();
     benchmark::DoNotOptimize(c.destinos.data());
   }
-  estado.SetBytesProcessed(static_cast<int64_t>(estado.iterations()) *
-                           static_cast<int64_t>(dados_catalogo_tamanho));
 }
 BENCHMARK(BM_CarregarCatalogoEmbutido)->Unit(benchmark::kMillisecond);
+
+// The same data through the general JSON reader, for comparison.
+void BM_CarregarPeloLeitorGeral(benchmark::State& estado) {
+  const std::string texto = paraJson(catalogoEmbutido()).dump();
+  for (auto _ : estado) {
+    Catalogo c = catalogoDeJson(nlohmann::ordered_json::parse(texto));
+    benchmark::DoNotOptimize(c.destinos.data());
+  }
+}
+BENCHMARK(BM_CarregarPeloLeitorGeral)->Unit(benchmark::kMillisecond);
 
 // One keystroke: filter the whole catalog and group the result, as the picker does.
 void BM_FiltrarCatalogoPorTecla(benchmark::State& estado, const char* busca) {

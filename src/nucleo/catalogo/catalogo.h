@@ -113,6 +113,10 @@ struct EstatisticasCatalogo {
 // build fault: the first call throws std::runtime_error naming the problem.
 const Catalogo& catalogoEmbutido();
 
+// Parses the embedded catalog anew, as catalogoEmbutido() does on its first call; for
+// measuring and checking that load. Any thread; the caller owns the result.
+Catalogo lerCatalogoEmbutido();
+
 // The module names in picker order ("Formatura" … "Formação de Preço").
 std::span<const std::string_view> ordemModulos();
 
