@@ -9,8 +9,9 @@
 namespace quarvo::cli {
 
 int verboComando(const std::vector<std::string>& argumentos) {
-  if (argumentos.empty()) {
-    std::fputs("Uso: importador comando NOME 'JSON'\n", stderr);
+  if (argumentos.empty() || argumentos.size() > 2) {
+    std::fputs("Uso: importador comando NOME ['JSON']\n\nComandos:\n", stderr);
+    for (const auto& nome : host::nomesComandos()) std::fprintf(stderr, "  %s\n", nome.c_str());
     return 2;
   }
   nlohmann::ordered_json args = nlohmann::ordered_json::object();
@@ -27,7 +28,8 @@ int verboComando(const std::vector<std::string>& argumentos) {
     std::cerr << r.erro << '\n';
     return 1;
   }
-  std::cout << r.valor.dump() << '\n';
+  // Paths from the system may hold bytes that are not UTF-8: they print as U+FFFD.
+  std::cout << r.valor.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
   return 0;
 }
 
