@@ -60,6 +60,12 @@ std::string linhaAjudaFuncoes();
 // Value conversions of the language.
 double lerNumeroFormula(const Valor& v);
 double lerNumeroFormula(std::string_view texto);
+inline double lerNumeroFormula(const char* texto) {
+  return lerNumeroFormula(std::string_view(texto));
+}
+inline double lerNumeroFormula(const std::string& texto) {
+  return lerNumeroFormula(std::string_view(texto));
+}
 std::string textoFormula(const Valor& v);  // booleans "Sim"/"Não", numbers as texto de número
 bool verdadeFormula(const Valor& v);
 bool pareceNumeroFormula(const Valor& v);

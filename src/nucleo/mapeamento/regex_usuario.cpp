@@ -719,7 +719,7 @@ std::shared_ptr<const RegexUsuario> RegexUsuario::obter(std::string_view padraoE
 std::shared_ptr<const RegexUsuario> RegexUsuario::literalSemCaso(std::string_view texto) {
   return doCache('l', texto, [](std::string_view t) -> std::shared_ptr<const RegexUsuario> {
     auto impl = std::make_unique<Impl>();
-    compilarPcre(std::string(t), kOpcoesBase | PCRE2_LITERAL | PCRE2_CASELESS, impl);
+    compilarPcre(std::string(t), PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_LITERAL | PCRE2_CASELESS, impl);
     if (!impl->codigo) return nullptr;
     return std::shared_ptr<const RegexUsuario>(new RegexUsuario(std::move(impl)));
   });
