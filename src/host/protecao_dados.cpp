@@ -9,8 +9,12 @@
 #include <vector>
 
 #ifdef _WIN32
-#include <wincrypt.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
+// wincrypt.h needs windows.h first.
+#include <wincrypt.h>
 #else
 #include <libsecret/secret.h>
 #include <unistd.h>

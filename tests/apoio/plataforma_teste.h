@@ -67,6 +67,8 @@ inline Json sementePadraoTeste() {
 struct OpcoesPlataformaTeste {
   std::optional<Json> semente;          // nullopt: sementePadraoTeste()
   std::vector<std::string> argumentos;  // further options, e.g. {"--validade-qr", "0"}
+  bool sementeDemo = false;             // start with the built-in demo seed (no --semente)
+  bool rotasDeTeste = true;             // pass --testes
 };
 
 class PlataformaTeste {
@@ -164,14 +166,12 @@ class PlataformaTeste {
     int tubo[2];
     if (pipe(tubo) != 0) throw std::runtime_error("pipe falhou");
     const std::string binario = std::string(QUARVO_BIN_DIR) + "/plataforma";
-    std::vector<std::string> args = {binario,
-                                     "--porta",
-                                     "0",
-                                     "--dados",
-                                     (m_pasta / "dados").string(),
-                                     "--semente",
-                                     (m_pasta / "semente.json").string(),
-                                     "--testes"};
+    std::vector<std::string> args = {binario, "--porta", "0", "--dados", (m_pasta / "dados").string()};
+    if (!m_opcoes.sementeDemo) {
+      args.push_back("--semente");
+      args.push_back((m_pasta / "semente.json").string());
+    }
+    if (m_opcoes.rotasDeTeste) args.push_back("--testes");
     args.insert(args.end(), m_opcoes.argumentos.begin(), m_opcoes.argumentos.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

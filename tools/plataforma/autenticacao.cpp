@@ -187,6 +187,8 @@ Resposta Autenticacao::gerarQr() {
   const int validade = m_validadeQr.load();
   {
     std::lock_guard trava(m_mutex);
+    const auto agora = m_relogio.agora();
+    std::erase_if(m_qr, [&](const auto& e) { return agora >= e.second.expira + std::chrono::seconds(60); });
     SessaoQr s;
     s.expira = m_relogio.agora() + std::chrono::seconds(validade > 0 ? validade : 120);
     m_qr[codigo] = std::move(s);
@@ -203,6 +205,11 @@ Resposta Autenticacao::statusQr(const std::string& codigo) {
   std::lock_guard trava(m_mutex);
   const auto it = m_qr.find(codigo);
   if (it == m_qr.end()) return respostaErro(404, "Sessão de QR não encontrada.");
+  // A minute after its expiry a QR session is forgotten, like any unknown code.
+  if (m_relogio.agora() >= it->second.expira + std::chrono::seconds(60)) {
+    m_qr.erase(it);
+    return respostaErro(404, "Sessão de QR não encontrada.");
+  }
   Json r = Json::object();
   if (m_relogio.agora() >= it->second.expira && it->second.estado != "approved") {
     r["status"] = "expired";

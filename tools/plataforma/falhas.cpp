@@ -64,13 +64,27 @@ void InjetorFalhas::configurar(const nlohmann::ordered_json& c) {
       Roteiro r;
       r.tipo = e["tipo"].get<std::string>();
       if (r.tipo != "429" && r.tipo != "500" && r.tipo != "503" && r.tipo != "queda" && r.tipo != "atraso" &&
-          r.tipo != "ok")
+          r.tipo != "ok" && r.tipo != "resposta")
         throw std::runtime_error("tipo de falha desconhecido: " + r.tipo);
       if (e.contains("retryAfter") && e["retryAfter"].is_string())
         r.retryAfter = e["retryAfter"].get<std::string>();
       if (e.contains("atrasoMs") && e["atrasoMs"].is_number_integer()) r.atrasoMs = e["atrasoMs"].get<int>();
       if (e.contains("metodo") && e["metodo"].is_string()) r.metodo = e["metodo"].get<std::string>();
       if (e.contains("caminho") && e["caminho"].is_string()) r.caminho = e["caminho"].get<std::string>();
+      if (r.tipo == "resposta") {
+        if (!e.contains("status") || !e["status"].is_number_integer())
+          throw std::runtime_error("um passo resposta precisa de status");
+        r.status = e["status"].get<int>();
+        if (e.contains("corpoTexto") && e["corpoTexto"].is_string())
+          r.corpo = e["corpoTexto"].get<std::string>();
+        else if (e.contains("corpo"))
+          r.corpo = e["corpo"].dump();
+        if (e.contains("tipoConteudo") && e["tipoConteudo"].is_string())
+          r.tipoConteudo = e["tipoConteudo"].get<std::string>();
+        if (e.contains("cabecalhos") && e["cabecalhos"].is_object())
+          for (const auto& [k, v] : e["cabecalhos"].items())
+            if (v.is_string()) r.cabecalhos.emplace_back(k, v.get<std::string>());
+      }
       m_roteiro.push_back(std::move(r));
     }
   }
@@ -116,18 +130,24 @@ std::string InjetorFalhas::valorRetryAfter(const std::string& modo) const {
   return modo;  // a literal header value
 }
 
-DecisaoFalha InjetorFalhas::decidir(const std::string& metodo, const std::string& caminho) {
+DecisaoFalha InjetorFalhas::decidir(const std::string& metodo, const std::string& caminho,
+                                    bool rotaDeDestino) {
   std::lock_guard trava(m_mutex);
   DecisaoFalha d;
   for (auto it = m_roteiro.begin(); it != m_roteiro.end(); ++it) {
     if (!it->metodo.empty() && it->metodo != metodo) continue;
-    if (!it->caminho.empty() && caminho.find(it->caminho) == std::string::npos) continue;
+    if (it->caminho.empty() ? !rotaDeDestino : caminho.find(it->caminho) == std::string::npos) continue;
     const Roteiro r = *it;
     m_roteiro.erase(it);
     d.atrasoMs = r.atrasoMs;
     if (r.tipo == "ok") return d;
     d.tipo = r.tipo;
-    if (r.tipo == "queda") {
+    if (r.tipo == "resposta") {
+      d.status = r.status;
+      d.corpo = r.corpo;
+      d.tipoConteudo = r.tipoConteudo;
+      d.cabecalhos = r.cabecalhos;
+    } else if (r.tipo == "queda") {
       d.queda = true;
     } else if (r.tipo == "429") {
       d.status = 429;
@@ -138,6 +158,7 @@ DecisaoFalha InjetorFalhas::decidir(const std::string& metodo, const std::string
     }
     return d;
   }
+  if (!rotaDeDestino) return d;
   std::uniform_real_distribution<double> u(0.0, 1.0);
   if (m_atrasoMs > 0 && u(m_gerador) < m_taxaAtraso) d.atrasoMs = m_atrasoMs;
   if (m_taxa429 + m_taxa500 + m_taxa503 > 0) {

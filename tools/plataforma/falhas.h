@@ -7,8 +7,12 @@
 // Configuration (JSON, every member optional; a member left out keeps its value):
 //   taxa429, taxa500, taxa503, taxaQueda, taxaAtraso (0..1), atrasoMs, semente,
 //   retryAfter ("segundos:N", "data:N", "zero", "ausente"),
-//   roteiro: [{tipo: "429"|"500"|"503"|"queda"|"atraso"|"ok", retryAfter: text (literal header,
-//             or "data:N", "ausente"), atrasoMs, metodo, caminho (substring of the path)}]
+//   roteiro: [{tipo: "429"|"500"|"503"|"queda"|"atraso"|"ok"|"resposta", retryAfter: text
+//             (literal header, or "data:N", "ausente"), atrasoMs, metodo, caminho (substring of
+//             the path), and for "resposta" an answer given as is: status, corpo (JSON) or
+//             corpoTexto, tipoConteudo, cabecalhos (object)}]
+// Rates and script steps without `caminho` touch only the per-destination routes; a script step
+// with `caminho` applies to any route of the platform (sign-in and catalog calls included).
 // Threads: any thread; guarded.
 #include <cstdint>
 #include <deque>
@@ -16,6 +20,8 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -26,7 +32,11 @@ struct DecisaoFalha {
   std::optional<int> status;              // answer this status without doing anything
   std::optional<std::string> retryAfter;  // header value for a 429
   bool queda = false;                     // carry the request out, then drop the connection
-  std::string tipo;                       // for the request log ("" when none)
+  // A scripted answer ("resposta"): `status` with this body and these headers.
+  std::optional<std::string> corpo;
+  std::string tipoConteudo = "application/json";
+  std::vector<std::pair<std::string, std::string>> cabecalhos;
+  std::string tipo;  // for the request log ("" when none)
 };
 
 class InjetorFalhas {
@@ -35,7 +45,8 @@ class InjetorFalhas {
   void configurar(const nlohmann::ordered_json& config);
   void limpar();
   nlohmann::ordered_json estado() const;
-  DecisaoFalha decidir(const std::string& metodo, const std::string& caminho);
+  // `rotaDeDestino`: a per-destination route (the rates apply only there).
+  DecisaoFalha decidir(const std::string& metodo, const std::string& caminho, bool rotaDeDestino);
 
  private:
   struct Roteiro {
@@ -44,6 +55,10 @@ class InjetorFalhas {
     int atrasoMs = 0;
     std::string metodo;
     std::string caminho;
+    int status = 200;
+    std::optional<std::string> corpo;
+    std::string tipoConteudo = "application/json";
+    std::vector<std::pair<std::string, std::string>> cabecalhos;
   };
   std::string valorRetryAfter(const std::string& modo) const;  // "" = no header
 

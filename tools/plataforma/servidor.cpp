@@ -40,6 +40,31 @@ Json lerCorpoJson(const std::string& corpo) {
   return j;
 }
 
+// Sleeps the injected delay; answers the injected status, if any.
+std::optional<Resposta> respostaDaFalha(const DecisaoFalha& falha) {
+  if (falha.atrasoMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(falha.atrasoMs));
+  if (!falha.status) return std::nullopt;
+  Resposta r;
+  r.status = *falha.status;
+  for (const auto& c : falha.cabecalhos) r.cabecalhos.push_back(c);
+  if (falha.corpo) {
+    r.bruto = *falha.corpo;
+    r.tipoBruto = falha.tipoConteudo;
+  } else if (falha.tipo == "resposta") {
+    r.corpo = nullptr;
+  } else if (*falha.status == 500) {
+    r.bruto =
+        "<!DOCTYPE html><html><head><title>500 Internal Server Error</title></head>"
+        "<body><h1>Internal Server Error</h1></body></html>";
+  } else if (*falha.status == 429) {
+    r.corpo = Json{{"message", "Muitas requisições. Tente novamente em instantes."}};
+    if (falha.retryAfter) r.cabecalhos.emplace_back("Retry-After", *falha.retryAfter);
+  } else {
+    r.corpo = Json{{"message", "Serviço temporariamente indisponível."}};
+  }
+  return r;
+}
+
 }  // namespace
 
 Servidor::Servidor(const Opcoes& opcoes, Semente semente)
@@ -168,6 +193,8 @@ void Servidor::escrever(const httplib::Request& req, httplib::Response& res, con
 void Servidor::rotasLogin() {
   auto rota = [this](Resposta (Autenticacao::*f)(const Json&)) {
     return [this, f](const httplib::Request& req, httplib::Response& res) {
+      const DecisaoFalha falha = m_falhas.decidir(req.method, req.path, false);
+      if (auto r = respostaDaFalha(falha)) return escrever(req, res, *r, falha.tipo, false);
       Json corpo;
       try {
         corpo = lerCorpoJson(req.body);
@@ -182,10 +209,14 @@ void Servidor::rotasLogin() {
   m_http->Post("/api/membership/auth/verify-code", rota(&Autenticacao::verificarCodigo));
   m_http->Post("/api/membership/qr-login/generate",
                [this](const httplib::Request& req, httplib::Response& res) {
+                 const DecisaoFalha falha = m_falhas.decidir(req.method, req.path, false);
+                 if (auto r = respostaDaFalha(falha)) return escrever(req, res, *r, falha.tipo, false);
                  escrever(req, res, m_autenticacao.gerarQr(), "", false);
                });
   m_http->Get(R"(/api/membership/qr-login/status/([^/]+))",
               [this](const httplib::Request& req, httplib::Response& res) {
+                const DecisaoFalha falha = m_falhas.decidir(req.method, req.path, false);
+                if (auto r = respostaDaFalha(falha)) return escrever(req, res, *r, falha.tipo, false);
                 escrever(req, res, m_autenticacao.statusQr(req.matches[1]), "", false);
               });
 }
@@ -197,6 +228,8 @@ void Servidor::rotasAdmin() {
     return [this, f = std::move(f)](const httplib::Request& req, httplib::Response& res) {
       auto sessao = m_autenticacao.autenticar(cabecalho(req, "Authorization"), cabecalho(req, "X-Tenant-Id"));
       if (auto* recusa = std::get_if<Resposta>(&sessao)) return escrever(req, res, *recusa, "", false);
+      const DecisaoFalha falha = m_falhas.decidir(req.method, req.path, false);
+      if (auto r = respostaDaFalha(falha)) return escrever(req, res, *r, falha.tipo, false);
       escrever(req, res, f(std::get<Contexto>(sessao), req), "", false);
     };
   };
@@ -229,23 +262,8 @@ void Servidor::rotasAdmin() {
   auto destino = [this](const httplib::Request& req, httplib::Response& res) {
     auto sessao = m_autenticacao.autenticar(cabecalho(req, "Authorization"), cabecalho(req, "X-Tenant-Id"));
     if (auto* recusa = std::get_if<Resposta>(&sessao)) return escrever(req, res, *recusa, "", false);
-    const DecisaoFalha falha = m_falhas.decidir(req.method, req.path);
-    if (falha.atrasoMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(falha.atrasoMs));
-    if (falha.status) {
-      Resposta r;
-      r.status = *falha.status;
-      if (*falha.status == 500) {
-        r.bruto =
-            "<!DOCTYPE html><html><head><title>500 Internal Server Error</title></head>"
-            "<body><h1>Internal Server Error</h1></body></html>";
-      } else if (*falha.status == 429) {
-        r.corpo = Json{{"message", "Muitas requisições. Tente novamente em instantes."}};
-        if (falha.retryAfter) r.cabecalhos.emplace_back("Retry-After", *falha.retryAfter);
-      } else {
-        r.corpo = Json{{"message", "Serviço temporariamente indisponível."}};
-      }
-      return escrever(req, res, r, falha.tipo, false);
-    }
+    const DecisaoFalha falha = m_falhas.decidir(req.method, req.path, true);
+    if (auto r = respostaDaFalha(falha)) return escrever(req, res, *r, falha.tipo, false);
     RequisicaoDestino d;
     d.metodo = req.method;
     d.caminho = req.path;
