@@ -578,7 +578,9 @@ std::string arquivoAmostraBruta(const std::string& caminho, std::optional<std::u
   Descritor d = abrirLeitura(caminho, "Não foi possível abrir o arquivo", &st);
   std::string dados(tamanhoLeitura(bytes.value_or(kAmostraBruta), st, 0), '\0');
   dados.resize(lerAte(d.fd(), dados.data(), dados.size()));
-  return decodificar(dados, escolherEncoding(dados, std::nullopt));
+  // A sample cut inside a UTF-8 character is still UTF-8: the cut shows as U+FFFD.
+  const bool parcial = st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) > dados.size();
+  return decodificar(dados, escolherEncoding(dados, std::nullopt, parcial));
 }
 
 std::string arquivoLerOffset(const std::string& caminho, std::uint64_t offset, std::uint64_t tamanho) {

@@ -1,0 +1,158 @@
+#include "host/config.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "apoio_arquivos.h"
+#include "host/pastas.h"
+
+namespace quarvo::host {
+namespace {
+
+TEST(Config, IdentidadeEJanela) {
+  const Identidade& id = identidade();
+  EXPECT_EQ(id.nomeProduto, "Quarvo Importador");
+  EXPECT_EQ(id.versao, "0.3.0");
+  EXPECT_TRUE(id.identificador.ends_with(".importador"));
+  EXPECT_EQ(id.identificador.find('/'), std::string::npos);
+  EXPECT_EQ(id.descricaoPacote, "Quarvo Formatura - Importador de Dados");
+  EXPECT_EQ(id.executavel, "app_importador");
+  const ConfigJanela& j = configJanela();
+  EXPECT_EQ(j.titulo, "Quarvo Importador");
+  EXPECT_EQ(j.largura, 1280);
+  EXPECT_EQ(j.altura, 820);
+  EXPECT_EQ(j.larguraMinima, 1024);
+  EXPECT_EQ(j.alturaMinima, 700);
+  EXPECT_FALSE(j.decoracoes);
+
+  const PassosModoJanela login = passosModoJanela(ModoJanela::login);
+  EXPECT_TRUE(login.sairDeMaximizado);
+  EXPECT_FALSE(login.redimensionavel);
+  EXPECT_EQ(std::make_pair(login.larguraMinima, login.alturaMinima), std::make_pair(460, 700));
+  EXPECT_EQ(std::make_pair(login.largura, login.altura), std::make_pair(460, 700));
+  const PassosModoJanela app = passosModoJanela(ModoJanela::app);
+  EXPECT_TRUE(app.redimensionavel);
+  EXPECT_EQ(std::make_pair(app.larguraMinima, app.alturaMinima), std::make_pair(1024, 700));
+  EXPECT_EQ(std::make_pair(app.largura, app.altura), std::make_pair(1280, 840));
+}
+
+TEST(Config, ListaPermitida) {
+  ASSERT_EQ(listaPermitida().size(), 8u);
+  EXPECT_EQ(listaPermitida()[4].padroes,
+            (std::vector<std::string>{"http://127.0.0.1:6206/*", "http://localhost:6206/*"}));
+  const std::string dominio = [] {
+    // The platform's domain is the identifier read backwards, without "importador".
+    std::string id = identidade().identificador;
+    id.resize(id.size() - std::string(".importador").size());
+    std::string r;
+    while (!id.empty()) {
+      const auto p = id.rfind('.');
+      r += (r.empty() ? "" : ".") + id.substr(p == std::string::npos ? 0 : p + 1);
+      if (p == std::string::npos) break;
+      id.resize(p);
+    }
+    return r;
+  }();
+  struct Caso {
+    std::string url;
+    bool permitido;
+  } casos[] = {
+      {"http://127.0.0.1:6206/api/admin/importador/catalogo", true},
+      {"http://localhost:6206", true},
+      {"HTTP://LOCALHOST:6206/x", true},
+      {"http://127.0.0.1:6207/", false},
+      {"https://127.0.0.1:6206/", false},
+      {"http://127.0.0.1/", false},
+      {"http://[::1]:6206/", false},
+      {"https://" + dominio + "/", true},
+      {"https://app." + dominio + "/x?y=1", true},
+      {"https://a.b." + dominio + "/", true},
+      {"HTTPS://API." + dominio + "/x", true},
+      {"http://app." + dominio + "/", false},
+      {"https://app." + dominio + ":8443/", false},
+      {"https://" + dominio + ".evil.com/", false},
+      {"https://evil" + dominio + "/", false},
+      {"https://app." + dominio + "@evil.com/", false},
+      {"https://evil.com/?" + dominio, false},
+      {"https://evil.com/" + dominio, false},
+      {"ftp://app." + dominio + "/", false},
+      {"app." + dominio + "/x", false},
+      {"https://bucket.s3.amazonaws.com/chave", true},
+      {"https://s3.sa-east-1.amazonaws.com/bucket/chave", true},
+      {"https://sqs.us-east-1.amazonaws.com/", true},
+      {"https://amazonaws.com/", false},
+      {"https://amazonaws.com.evil.com/", false},
+      {"", false},
+      {"não é url", false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(enderecoPermitido(c.url), c.permitido);
+  }
+}
+
+TEST(Config, AtualizadorEMensagens) {
+  // The default build carries the updater section.
+  EXPECT_EQ(temAtualizador(), configAtualizador().has_value());
+  if (const auto a = configAtualizador()) {
+    EXPECT_TRUE(a->endpoint.starts_with("https://"));
+    EXPECT_TRUE(a->endpoint.ends_with("importador-updates/latest.json"));
+    EXPECT_EQ(a->modoInstalacaoWindows, "passive");
+  }
+  const std::string aviso = avisoSemAtualizador();
+  EXPECT_NE(aviso.find("'plugins.updater'"), std::string::npos);
+  EXPECT_NE(aviso.find("desativada nesta execução"), std::string::npos);
+  EXPECT_EQ(aviso.find('\n'), std::string::npos);
+  EXPECT_EQ(mensagemFalhaInicio("sem tela"), "Não foi possível iniciar o aplicativo: sem tela");
+}
+
+// Sets an environment variable for one scope.
+class Ambiente {
+ public:
+  Ambiente(const char* nome, const char* valor) : m_nome(nome) {
+    if (const char* v = std::getenv(nome)) m_antes = v;
+    if (valor)
+      ::setenv(nome, valor, 1);
+    else
+      ::unsetenv(nome);
+  }
+  ~Ambiente() {
+    if (m_antes)
+      ::setenv(m_nome, m_antes->c_str(), 1);
+    else
+      ::unsetenv(m_nome);
+  }
+
+ private:
+  const char* m_nome;
+  std::optional<std::string> m_antes;
+};
+
+TEST(Pastas, XdgIdentificadorESubstituicao) {
+  teste::PastaTemporaria t;
+  {
+    Ambiente a("QUARVO_PASTA_DADOS", nullptr);
+    Ambiente x("XDG_DATA_HOME", (t.caminho() / "xdg").c_str());
+    const auto p = pastaDadosUsuario();
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(*p, t.caminho() / "xdg" / identidade().identificador);
+    EXPECT_TRUE(std::filesystem::is_directory(*p));
+    EXPECT_EQ(caminhoBancoLocal(), *p / "importador.db");
+  }
+  {
+    // A relative XDG_DATA_HOME is ignored, as the XDG rules say.
+    Ambiente a("QUARVO_PASTA_DADOS", nullptr);
+    Ambiente x("XDG_DATA_HOME", "relativa");
+    Ambiente h("HOME", (t.caminho() / "casa").c_str());
+    EXPECT_EQ(pastaDadosUsuario(), t.caminho() / "casa" / ".local" / "share" / identidade().identificador);
+  }
+  {
+    Ambiente a("QUARVO_PASTA_DADOS", (t.caminho() / "portatil").c_str());
+    EXPECT_EQ(pastaDadosUsuario(), t.caminho() / "portatil");
+    EXPECT_TRUE(std::filesystem::is_directory(t.caminho() / "portatil"));
+  }
+}
+
+}  // namespace
+}  // namespace quarvo::host
