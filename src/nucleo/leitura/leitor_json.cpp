@@ -23,8 +23,9 @@ using simdjson::error_code;
 namespace {
 
 // Nesting deeper than this is refused as invalid JSON rather than walked: the walk recurses,
-// and a hostile file of 100,000 brackets must not exhaust the stack.
-constexpr int kProfundidadeMaxima = 1024;
+// and a hostile file of 100,000 brackets must not exhaust the stack. Kept under the
+// parser's own depth bound (1,024), which it only asserts.
+constexpr int kProfundidadeMaxima = 1000;
 
 #define QUARVO_TENTAR(expr)                 \
   do {                                      \

@@ -24,7 +24,7 @@ std::unique_ptr<Origem> abrirOrigemJson(const ConfigOrigem& config);
 // (prefix.name), arrays of scalars joined by ", ", other arrays by element (prefix[i]), true and
 // false as "Sim" and "Não", numbers in their shortest form, null as "" (nothing at the top).
 // A later duplicate of a column replaces its text in place. Throws ErroLeitura "JSON inválido:
-// ..." when the text does not parse or nests deeper than 1,024 levels.
+// ..." when the text does not parse or nests deeper than 1,000 levels.
 std::vector<std::pair<std::string, std::string>> achatarRegistro(std::string_view json);
 
 // The array of records in a JSON text: with a dot-separated path, the value it leads to when

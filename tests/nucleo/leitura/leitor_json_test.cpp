@@ -1,0 +1,167 @@
+#include "nucleo/leitura/leitor_json.h"
+
+#include <gtest/gtest.h>
+
+#include "apoio_leitura.h"
+
+using namespace quarvo::leitura;
+using namespace quarvo::leitura::teste;
+using V = std::vector<std::string>;
+using Linhas = std::vector<Linha>;
+using Pares = std::vector<std::pair<std::string, std::string>>;
+
+namespace {
+
+std::string mensagemDe(const ConfigOrigem& c) {
+  try {
+    lerOrigem(c);
+  } catch (const ErroLeitura& e) {
+    return e.what();
+  }
+  return "";
+}
+
+}  // namespace
+
+TEST(AchatarRegistro, ColunasPorCaminho) {
+  struct Caso {
+    const char* json;
+    Pares esperado;
+  };
+  const Caso casos[] = {
+      {R"({"nome":"Ana","ativo":true,"end":{"cidade":"X"},"fones":["1","2"]})",
+       {{"nome", "Ana"}, {"ativo", "Sim"}, {"end.cidade", "X"}, {"fones", "1, 2"}}},
+      {R"({"a":false,"b":null,"c":1.50,"d":1e21,"e":-0,"f":12345678901234567890})",
+       {{"a", "Não"}, {"b", ""}, {"c", "1.5"}, {"d", "1e+21"}, {"e", "0"}, {"f", "12345678901234567000"}}},
+      {R"({"itens":[{"nome":"x"},{"nome":"y","q":2}]})",
+       {{"itens[0].nome", "x"}, {"itens[1].nome", "y"}, {"itens[1].q", "2"}}},
+      {R"({"misto":[1,{"a":2},null]})", {{"misto[0]", "1"}, {"misto[1].a", "2"}, {"misto[2]", ""}}},
+      {R"({"vazio":[],"nulos":[null,1,null],"obj":{}})", {{"vazio", ""}, {"nulos", ", 1, "}}},
+      {R"({"m":[[1,2],[3]]})", {{"m[0]", "1, 2"}, {"m[1]", "3"}}},
+      {R"("texto solto")", {{"", "texto solto"}}},
+      {R"([1,"a",true])", {{"", "1, a, Sim"}}},
+      {"null", {}},
+      {R"({"a":1,"a":2})", {{"a", "2"}}},
+      {R"({"esc":"a\"b\u00e9\n"})", {{"esc", "a\"bé\n"}}},
+  };
+  for (const auto& c : casos) EXPECT_EQ(achatarRegistro(c.json), c.esperado) << c.json;
+}
+
+TEST(AchatarRegistro, JsonInvalidoEProfundo) {
+  for (const char* ruim : {"{", "[1,,2]", "{\"a\" 1}", "[1] x", "tru", ""}) {
+    try {
+      achatarRegistro(ruim);
+      ADD_FAILURE() << ruim;
+    } catch (const ErroLeitura& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("JSON inválido: ", 0), 0u) << e.what();
+    }
+  }
+  const std::string fundo = std::string(100000, '[') + std::string(100000, ']');
+  EXPECT_THROW(achatarRegistro(fundo), ErroLeitura);
+  const std::string objetos = [] {
+    std::string s;
+    for (int i = 0; i < 100000; ++i) s += "{\"a\":";
+    s += "1";
+    for (int i = 0; i < 100000; ++i) s += "}";
+    return s;
+  }();
+  EXPECT_THROW(achatarRegistro(objetos), ErroLeitura);
+}
+
+TEST(LocalizarArray, CaminhoEMaiorArray) {
+  using Rota = std::optional<V>;
+  struct Caso {
+    const char* json;
+    const char* caminho;
+    Rota esperado;
+  };
+  const Caso casos[] = {
+      {R"([{"a":1}])", "", V{}},
+      {R"({"dados":{"registros":[{"a":1}]}})", "dados.registros", V{"dados", "registros"}},
+      {R"({"dados":{"registros":[{"a":1}]}})", "", std::nullopt},  // not at the top: needs the path
+      {R"({"dados":{"registros":[{"a":1}]}})", ".dados..registros.", V{"dados", "registros"}},
+      {R"({"total":3,"itens":[{"a":1},{"a":2}],"tags":["x","y","z"]})", "", V{"itens"}},
+      {R"({"a":[{"x":1}],"b":[{"x":1}]})", "", V{"a"}},  // equally long: the first
+      {R"({"a":[{"x":1}],"b":[{"x":1},{"x":2}]})", "", V{"b"}},
+      {R"({"a":[]})", "", std::nullopt},
+      {R"({"a":{"b":1}})", "a.b", std::nullopt},
+      {R"({"a":{"b":1}})", "a.b.c", std::nullopt},
+      {R"({"l":[[{"x":1}],[{"x":2}]]})", "l.1", V{"l", "1"}},
+      {R"({"l":[[{"x":1}]]})", "l.01", std::nullopt},
+      {"42", "", std::nullopt},
+  };
+  for (const auto& c : casos)
+    EXPECT_EQ(localizarArray(c.json, c.caminho), c.esperado) << c.json << " " << c.caminho;
+}
+
+TEST(LeitorJson, RegistrosEmLinhasNosDoisModos) {
+  const std::string json =
+      R"({"meta":{"n":2},"dados":{"registros":[{"nome":"Ana","end":{"uf":"PE"}},{"idade":30,"nome":"Bia"},{"nome":"Caio"}]}})";
+  for (bool arquivo : {true, false}) {
+    SCOPED_TRACE(arquivo ? "arquivo" : "conteúdo");
+    ArquivoTemp a(json, "x.json");
+    ConfigOrigem c = arquivo ? configArquivo(a.caminho(), "json") : configConteudo(json, "json");
+    c.caminhoArray = "dados.registros";
+    c.pularFim = 1;
+    auto origem = lerOrigem(c);
+    EXPECT_EQ(origem->cabecalhos(), (V{"nome", "end.uf", "idade"}));
+    EXPECT_EQ(lerTudo(*origem, 1), (Linhas{{"Ana", "PE", ""}, {"Bia", "", "30"}}));
+    EXPECT_EQ(origem->info().totalLinhas, 2u);
+    EXPECT_FALSE(origem->info().estimado);
+    EXPECT_EQ(origem->info().tamanho, json.size());
+    EXPECT_EQ(origem->info().formato, "json");
+    EXPECT_EQ(origem->info().encoding, "utf-8");
+    origem->fechar();
+    EXPECT_TRUE(origem->lerBloco(0, 5).empty());
+  }
+}
+
+TEST(LeitorJson, ArrayDeEscalaresVaiParaAColunaSemNome) {
+  auto origem = lerOrigem(configConteudo("[1, \"a\", null, [2,3]]", "json"));
+  EXPECT_EQ(origem->cabecalhos(), V{""});
+  EXPECT_EQ(lerTudo(*origem), (Linhas{{"1"}, {"a"}, {""}, {"2, 3"}}));
+}
+
+TEST(LeitorJson, Mensagens) {
+  EXPECT_EQ(mensagemDe(configConteudo("{\"a\":", "json")).rfind("JSON inválido: ", 0), 0u);
+  EXPECT_EQ(mensagemDe(configConteudo("{\"a\":1}", "json")),
+            "Nenhum array de registros encontrado. Informe o caminho do array (ex.: dados.registros).");
+  ConfigOrigem semArquivo;
+  semArquivo.formato = "json";
+  EXPECT_EQ(mensagemDe(semArquivo), "Nenhum arquivo informado.");
+  // A fault after the array of records still makes the text invalid.
+  EXPECT_EQ(mensagemDe(configConteudo("{\"r\":[{\"a\":1}],\"x\":[1,]}", "json")).rfind("JSON inválido: ", 0),
+            0u);
+  const std::string fundo = "{\"r\":[{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}]}";
+  EXPECT_EQ(mensagemDe(configConteudo(fundo, "json")).rfind("JSON inválido: ", 0), 0u);
+}
+
+TEST(LeitorJsonLines, LinhaQuebradaEPulada) {
+  const std::string texto =
+      "{\"id\":1,\"nome\":\"Ana\"}\r\n"
+      "\n"
+      "   {\"id\":2,\"extra\":\"quebrada\"\n"
+      "{\"id\":3,\"cidade\":\"Natal\"}  \n"
+      "[1,2]\n"
+      "{\"id\":4} lixo\n" +
+      std::string(100000, '[') +
+      "\n"
+      "{\"id\":5}";
+  for (bool arquivo : {true, false}) {
+    SCOPED_TRACE(arquivo ? "arquivo" : "conteúdo");
+    ArquivoTemp a(texto, "x.jsonl");
+    auto origem = lerOrigem(arquivo ? configArquivo(a.caminho(), "jsonl") : configConteudo(texto, "jsonl"));
+    EXPECT_EQ(origem->cabecalhos(), (V{"id", "nome", "cidade", ""}));
+    EXPECT_EQ(
+        lerTudo(*origem, 2),
+        (Linhas{{"1", "Ana", "", ""}, {"3", "", "Natal", ""}, {"", "", "", "1, 2"}, {"5", "", "", ""}}));
+    EXPECT_EQ(origem->info().tamanho, texto.size());
+  }
+}
+
+TEST(LeitorJsonLines, ArquivoVazioNaoTemLinhas) {
+  ArquivoTemp a("", "x.jsonl");
+  auto origem = lerOrigem(configArquivo(a.caminho(), "jsonl"));
+  EXPECT_TRUE(origem->cabecalhos().empty());
+  EXPECT_EQ(origem->info().totalLinhas, 0u);
+}

@@ -1,0 +1,86 @@
+#include "nucleo/leitura/registros.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace quarvo::leitura;
+using V = std::vector<std::string>;
+
+TEST(DividirCampos, RegraDasAspasEDoDelimitador) {
+  struct Caso {
+    std::string registro, delimitador, aspas;
+    bool dobradas;
+    V esperado;
+  };
+  const Caso casos[] = {
+      {"a;b;c", ";", "\"", true, {"a", "b", "c"}},
+      {"", ";", "\"", true, {""}},
+      {";;;", ";", "\"", true, {"", "", "", ""}},
+      {" a ; b\t;\xC2\xA0"
+       "c\xE2\x80\xAF",
+       ";",
+       "\"",
+       true,
+       {"a", "b", "c"}},                                               // full white-space set
+      {"\"x;y\";z", ";", "\"", true, {"x;y", "z"}},                    // delimiter inside quotes
+      {"\"say \"\"hi\"\"\";2", ";", "\"", true, {"say \"hi\"", "2"}},  // doubled quote
+      {"\"say \"\"hi\"\"\";2", ";", "\"", false, {"say hi", "2"}},     // without doubling: flips
+      {"ab\"c;d\"e", ";", "\"", true, {"abc;de"}},                     // quotes flip mid-cell
+      {"\"aberta;sem fim", ";", "\"", true, {"aberta;sem fim"}},
+      {"'a,b',c", ",", "'", true, {"a,b", "c"}},
+      {"a\tb", "\t", "\"", true, {"a", "b"}},
+      {"a|b|", "|", "\"", true, {"a", "b", ""}},
+      {"\"l1\nl2\";x", ";", "\"", true, {"l1\nl2", "x"}},
+      {"a§b§c", "§", "\"", true, {"a", "b", "c"}},  // a delimiter of two bytes
+      {"a;b", ";;", "\"", true, {"a", "b"}},        // only the first character counts
+      {"\"a;b\"", ";", "", true, {"\"a", "b\""}},   // an empty quote quotes nothing
+  };
+  for (const auto& c : casos)
+    EXPECT_EQ(dividirCampos(c.registro, c.delimitador, c.aspas, c.dobradas), c.esperado) << c.registro;
+}
+
+TEST(JuntarRegistros, AspasAbertasLevamAsLinhasSeguintes) {
+  struct Caso {
+    V linhas;
+    V esperado;
+  };
+  const Caso casos[] = {
+      {{"a;b", "c;d"}, {"a;b", "c;d"}},
+      {{"1;\"linha", "quebrada\";2", "3;4"}, {"1;\"linha\nquebrada\";2", "3;4"}},
+      {{"1;\"a", "", "b\""}, {"1;\"a\n\nb\""}},
+      {{"", "x"}, {"", "x"}},
+      {{"\"nunca fecha", "x;y", "z"}, {"\"nunca fecha\nx;y\nz"}},  // the rest of the file
+      {{"\"\"\"\";a", "b"}, {"\"\"\"\";a", "b"}},                  // an escaped quote closes nothing
+      {{"\"a\"\"", "b\""}, {"\"a\"\"\nb\""}},
+  };
+  for (const auto& c : casos) EXPECT_EQ(juntarRegistros(c.linhas), c.esperado);
+}
+
+// Feeding lines one by one must give the cells of dividirCampos over juntarRegistros.
+TEST(MontadorRegistros, IgualAJuntarEDividir) {
+  std::mt19937 gerador(7);
+  const char* pedacos[] = {"a", "b", ";", "\"", "\"\"", " ", "é", "\t", ""};
+  for (int rodada = 0; rodada < 400; ++rodada) {
+    V linhas;
+    const int n = 1 + static_cast<int>(gerador() % 6);
+    for (int i = 0; i < n; ++i) {
+      std::string l;
+      const int k = static_cast<int>(gerador() % 8);
+      for (int j = 0; j < k; ++j) l += pedacos[gerador() % std::size(pedacos)];
+      linhas.push_back(l);
+    }
+    std::vector<V> esperado;
+    for (const auto& r : juntarRegistros(linhas)) esperado.push_back(dividirCampos(r));
+    std::vector<V> obtido;
+    MontadorRegistros montador(";", "\"", true);
+    Linha linha = {"lixo", "de", "antes"};  // storage reused from an earlier row
+    for (const auto& l : linhas)
+      if (montador.alimentar(l, linha)) obtido.push_back(linha);
+    if (montador.aberto()) {
+      montador.encerrar(linha);
+      obtido.push_back(linha);
+    }
+    ASSERT_EQ(obtido, esperado) << ::testing::PrintToString(linhas);
+  }
+}
