@@ -23,12 +23,6 @@ void apararNoLugar(std::string& s) {
   s = comum::aparar(s);
 }
 
-std::string mensagemGrande(std::uint64_t celulas) {
-  return "A aba é grande demais para ler de uma vez (" +
-         comum::agruparMilhares(static_cast<long long>(celulas)) +
-         " células). Informe um intervalo menor (ex.: A1:AZ9999).";
-}
-
 bool antes(const CelulaLida& a, const CelulaLida& b) {
   return a.linha != b.linha ? a.linha < b.linha : a.coluna < b.coluna;
 }
@@ -114,7 +108,7 @@ MatrizEsparsa matrizEsparsaDaPlanilha(std::string_view bytes, std::string_view a
   auto garantir = [&](std::vector<std::string>& linha, std::size_t coluna) {
     if (linha.size() > coluna) return;
     gastas += coluna + 1 - linha.size();
-    if (gastas > limites.celulas) throw ErroPlanilha(mensagemGrande(gastas));
+    if (gastas > limites.celulas) falharGrandeDemais(gastas);
     linha.resize(coluna + 1);
   };
 
@@ -164,7 +158,7 @@ MatrizPlanilha matrizDaPlanilha(std::string_view bytes, std::string_view aba, st
                                 const LimitesPlanilha& limites) {
   MatrizEsparsa e = matrizEsparsaDaPlanilha(bytes, aba, intervalo, limites);
   const std::uint64_t total = static_cast<std::uint64_t>(e.linhas.size()) * e.largura;
-  if (total > limites.celulas) throw ErroPlanilha(mensagemGrande(total));
+  if (total > limites.celulas) falharGrandeDemais(total);
   MatrizPlanilha r;
   r.abas = std::move(e.abas);
   r.linhas = std::move(e.linhas);

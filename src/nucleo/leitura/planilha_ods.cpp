@@ -179,9 +179,7 @@ struct LeitorConteudo : ManipuladorXml {
 
   void contar(std::uint64_t n) {
     celulasGeradas += n;
-    if (celulasGeradas > limites.celulas)
-      throw ErroPlanilha(
-          "A aba é grande demais para ler de uma vez. Informe um intervalo menor (ex.: A1:AZ9999).");
+    if (celulasGeradas > limites.celulas) falharGrandeDemais(celulasGeradas);
   }
 
   void fecharLinha() {

@@ -83,10 +83,7 @@ std::unique_ptr<Origem> abrirOrigemPlanilha(const ConfigOrigem& config) {
     dados.push_back(std::move(linhas[i]));
   }
   std::vector<Linha>().swap(linhas);
-  if (static_cast<std::uint64_t>(dados.size()) * w > limites.celulas)
-    throw ErroPlanilha("A aba é grande demais para ler de uma vez (" +
-                       comum::agruparMilhares(static_cast<long long>(dados.size() * w)) +
-                       " células). Informe um intervalo menor (ex.: A1:AZ9999).");
+  if (static_cast<std::uint64_t>(dados.size()) * w > limites.celulas) falharGrandeDemais(dados.size() * w);
   for (auto& l : dados) l.resize(w);
   if (!comCabecalho) cabecalhos = nomesGenericos(dados.empty() ? 0 : dados.front().size());
   return std::make_unique<OrigemEmMemoria>(std::move(info), std::move(cabecalhos), std::move(dados));

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "nucleo/comum/texto.h"
 #include "nucleo/leitura/planilha_cfb.h"
 #include "nucleo/leitura/planilha_ooxml.h"
 #include "nucleo/leitura/planilha_zip.h"
@@ -59,6 +60,12 @@ std::string nomeDaColuna(std::uint32_t coluna) {
     n = (n - 1) / 26;
   }
   return r;
+}
+
+void falharGrandeDemais(std::uint64_t celulas) {
+  throw ErroPlanilha("A aba é grande demais para ler de uma vez (" +
+                     comum::agruparMilhares(static_cast<long long>(celulas)) +
+                     " células). Informe um intervalo menor (ex.: A1:AZ9999).");
 }
 
 std::size_t indiceDaAba(const std::vector<std::string>& abas, std::string_view nome) {

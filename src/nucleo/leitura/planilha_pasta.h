@@ -60,6 +60,9 @@ class LeitorPasta {
   virtual AbaLida lerAba(std::string_view nome) = 0;
 };
 
+// The failure of a sheet with more cells than LimitesPlanilha::celulas.
+[[noreturn]] void falharGrandeDemais(std::uint64_t celulas);
+
 // Index of the sheet named `nome` in `abas`, or 0.
 std::size_t indiceDaAba(const std::vector<std::string>& abas, std::string_view nome);
 

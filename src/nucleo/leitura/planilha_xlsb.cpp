@@ -167,7 +167,8 @@ std::string textoDeErro(std::uint8_t codigo) {
 
 class PastaXlsb : public LeitorPasta {
  public:
-  PastaXlsb(std::string_view bytes, const LimitesPlanilha& limites) : m_zip(bytes, limites.bytesPorParte) {
+  PastaXlsb(std::string_view bytes, const LimitesPlanilha& limites)
+      : m_zip(bytes, limites.bytesPorParte), m_maxCelulas(limites.celulas) {
     m_livro = parteDoLivro(m_zip);
     const std::string livro = m_zip.ler(m_livro);
     std::vector<std::pair<std::string, std::string>> folhas;  // name, relationship id
@@ -282,6 +283,7 @@ class PastaXlsb : public LeitorPasta {
         default:
           return true;
       }
+      if (aba.celulas.size() >= m_maxCelulas) falharGrandeDemais(aba.celulas.size() + 1);
       aba.celulas.push_back({linha, coluna, std::move(texto)});
       return true;
     });
@@ -335,6 +337,7 @@ class PastaXlsb : public LeitorPasta {
   }
 
   ArquivoZip m_zip;
+  std::uint64_t m_maxCelulas;
   std::string m_livro, m_parteTextos, m_parteEstilos;
   bool m_data1904 = false;
   std::vector<std::string> m_nomes, m_partes;

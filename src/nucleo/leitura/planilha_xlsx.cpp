@@ -140,6 +140,7 @@ struct LeitorAbaXml : ManipuladorXml {
   const std::vector<std::string>& textos;
   const std::vector<const FormatoNumero*>& estilos;
   bool data1904;
+  std::uint64_t maxCelulas;
   AbaLida aba;
 
   std::uint32_t linha = 0;
@@ -151,8 +152,9 @@ struct LeitorAbaXml : ManipuladorXml {
   int emRph = 0;
   std::string valor;
 
-  LeitorAbaXml(const std::vector<std::string>& t, const std::vector<const FormatoNumero*>& e, bool d1904)
-      : textos(t), estilos(e), data1904(d1904) {}
+  LeitorAbaXml(const std::vector<std::string>& t, const std::vector<const FormatoNumero*>& e, bool d1904,
+               std::uint64_t max)
+      : textos(t), estilos(e), data1904(d1904), maxCelulas(max) {}
 
   void abrir(std::string_view nome, const char** a) override {
     if (nome.size() == 1) {
@@ -313,6 +315,7 @@ struct LeitorAbaXml : ManipuladorXml {
         break;
       }
     }
+    if (aba.celulas.size() >= maxCelulas) falharGrandeDemais(aba.celulas.size() + 1);
     aba.celulas.push_back({linha, coluna, std::move(texto)});
     valor.clear();
   }
@@ -320,7 +323,8 @@ struct LeitorAbaXml : ManipuladorXml {
 
 class PastaXlsx : public LeitorPasta {
  public:
-  PastaXlsx(std::string_view bytes, const LimitesPlanilha& limites) : m_zip(bytes, limites.bytesPorParte) {
+  PastaXlsx(std::string_view bytes, const LimitesPlanilha& limites)
+      : m_zip(bytes, limites.bytesPorParte), m_maxCelulas(limites.celulas) {
     m_livro = parteDoLivro(m_zip);
     if (m_livro.empty() || !m_zip.existe(m_livro))
       throw ErroPlanilha("O arquivo não é uma planilha reconhecida (XLSX, XLSM, XLSB, XLS ou ODS).");
@@ -350,7 +354,7 @@ class PastaXlsx : public LeitorPasta {
     if (indice >= m_abas.size() || m_abas[indice].parte.empty() || !m_zip.existe(m_abas[indice].parte))
       return {};
     carregarComuns();
-    LeitorAbaXml leitor(m_textos, m_estilosPorXf, m_data1904);
+    LeitorAbaXml leitor(m_textos, m_estilosPorXf, m_data1904, m_maxCelulas);
     analisarXml(m_zip, m_abas[indice].parte, leitor);
     return std::move(leitor.aba);
   }
@@ -382,6 +386,7 @@ class PastaXlsx : public LeitorPasta {
   }
 
   ArquivoZip m_zip;
+  std::uint64_t m_maxCelulas;
   std::string m_livro, m_parteTextos, m_parteEstilos;
   bool m_data1904 = false;
   std::vector<std::string> m_nomes;

@@ -117,6 +117,20 @@ TEST(PlanilhaEntradaRuim, CelulaEmXFD1048576NaoCriaMatrizDensa) {
   EXPECT_EQ(linhas[1][16383], "fim");
 }
 
+TEST(PlanilhaEntradaRuim, CelulasAlemDoLimiteFalhamComMensagem) {
+  LimitesPlanilha limites;
+  limites.celulas = 10;
+  const std::string b = fixture("casos.xlsx");
+  EXPECT_EQ(
+      erroDe([&] { matrizDaPlanilha(b, "Formatos", "", limites); }),
+      "A aba é grande demais para ler de uma vez (11 células). Informe um intervalo menor (ex.: A1:AZ9999).");
+  for (const char* nome : {"casos.xlsb", "casos.ods"}) {
+    EXPECT_NE(erroDe([&] { matrizDaPlanilha(fixture(nome), "Formatos", "", limites); }).find("grande demais"),
+              std::string::npos)
+        << nome;
+  }
+}
+
 TEST(PlanilhaEntradaRuim, DimensaoQueNaoContemAsCelulasEIgnorada) {
   const std::string b = xlsxMinimo(R"(<row r="1"><c r="B1"><v>1</v></c><c r="D1"><v>2</v></c></row>)", {}, "",
                                    R"(<dimension ref="A1:B1"/>)");
