@@ -1,0 +1,58 @@
+#include "ui/shell/aplicacao.h"
+
+#include <QVBoxLayout>
+
+#include "host/armazenamento_local.h"
+#include "nucleo/api/cliente_api.h"
+#include "nucleo/api/sessao.h"
+#include "nucleo/banco/banco.h"
+#include "ui/kit/notificacoes.h"
+#include "ui/kit/tema.h"
+#include "ui/shell/dialogo_atualizacao.h"
+#include "ui/shell/servico_atualizacao.h"
+#include "ui/shell/vista_entrada.h"
+
+namespace quarvo::ui {
+
+Aplicacao::Aplicacao(Janela j) : QObject(j.janela) {
+  QWidget* janela = j.janela;
+  auto& armazenamento = host::ArmazenamentoLocal::doUsuario();
+  kit::GerenciadorTema::instancia().iniciar(
+      [&armazenamento] { return armazenamento.ler(host::kChaveTema).value_or(""); },
+      [&armazenamento](const std::string& v) { armazenamento.gravar(host::kChaveTema, v); });
+
+  m_sessao = std::make_unique<api::ServicoSessao>(api::clientePadrao(), armazenamento);
+
+  VistaEntrada::Servicos s;
+  s.cliente = &api::clientePadrao();
+  s.sessao = m_sessao.get();
+  s.dados = dadosInicioDoBanco([]() -> banco::Banco& { return banco::Banco::local(); });
+  m_atualizacao = new ServicoAtualizacao(facilidadeDoPrograma(), this);
+  s.atualizacao = m_atualizacao;
+  s.modoJanela = j.modoJanela;
+  m_entrada = new VistaEntrada(std::move(s), janela);
+  if (j.definirConteudo) {
+    j.definirConteudo(m_entrada);
+  } else {
+    auto* layout = new QVBoxLayout(janela);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_entrada);
+  }
+
+  // Over everything else: the update dialog, then the notifications.
+  new DialogoAtualizacao(*m_atualizacao, janela);
+  m_notificacoes = new kit::Notificacoes(janela);
+  m_atualizacao->definirNotificacoes(m_notificacoes);
+}
+
+Aplicacao::~Aplicacao() {
+  // The entry view talks to the session service until it goes; it goes first.
+  delete m_entrada;
+}
+
+void Aplicacao::iniciar() {
+  m_entrada->iniciar();
+  m_atualizacao->verificarNoInicio();
+}
+
+}  // namespace quarvo::ui

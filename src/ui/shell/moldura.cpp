@@ -1,0 +1,434 @@
+#include "ui/shell/moldura.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QSysInfo>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "nucleo/catalogo/catalogo.h"
+#include "ui/kit/avatar.h"
+#include "ui/kit/controles_janela.h"
+#include "ui/kit/cores.h"
+#include "ui/kit/estado_vazio.h"
+#include "ui/kit/etiquetas.h"
+#include "ui/kit/icones.h"
+#include "ui/kit/marca.h"
+#include "ui/kit/tema.h"
+#include "ui/shell/carregador_avatar.h"
+#include "ui/shell/dialogo_configuracoes.h"
+#include "ui/shell/paleta_comandos.h"
+#include "ui/shell/regras_exibicao.h"
+#include "ui/shell/tela_inicio.h"
+
+namespace quarvo::ui {
+
+namespace {
+
+QString q(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+QHash<QString, Moldura::Fabrica>& fabricas() {
+  static QHash<QString, Moldura::Fabrica> f;
+  return f;
+}
+
+struct InfoSecao {
+  const char* chave;
+  const char* rotulo;
+  kit::Icone icone;
+};
+
+const InfoSecao kSecoes[] = {
+    {"inicio", "Início", kit::Icone::Inicio},
+    {"importar", "Importar dados", kit::Icone::Importar},
+    {"conciliacao", "Conciliação", kit::Icone::Conciliacao},
+    {"historico", "Histórico", kit::Icone::Historico},
+    {"diagnostico", "Diagnóstico", kit::Icone::Diagnostico},
+};
+
+std::string textoDe(const nlohmann::ordered_json& j, const char* chave) {
+  if (!j.is_object() || !j.contains(chave) || !j[chave].is_string()) return {};
+  return j[chave].get<std::string>();
+}
+
+}  // namespace
+
+Moldura::~Moldura() {
+  delete m_paleta.data();
+  delete m_configuracoes.data();
+}
+
+PaletaComandos* Moldura::paleta() const {
+  return m_paleta.data();
+}
+DialogoConfiguracoes* Moldura::configuracoes() const {
+  return m_configuracoes.data();
+}
+
+void Moldura::registrarTela(const QString& secao, Fabrica fabrica) {
+  fabricas().insert(secao, std::move(fabrica));
+}
+
+const QStringList& Moldura::secoes() {
+  static const QStringList s = [] {
+    QStringList r;
+    for (const auto& i : kSecoes) r << QString::fromLatin1(i.chave);
+    return r;
+  }();
+  return s;
+}
+
+Moldura::Moldura(Contexto contexto, QWidget* pai) : QWidget(pai), m_contexto(std::move(contexto)) {
+  setObjectName(QStringLiteral("Moldura"));
+  setProperty("papel", "fundo");
+  setAttribute(Qt::WA_StyledBackground);
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  v->addWidget(montarBarra());
+  m_pilha = new QStackedWidget(this);
+  v->addWidget(m_pilha, 1);
+
+  m_inicio = new TelaInicio(m_contexto.dados, m_pilha);
+  connect(m_inicio, &TelaInicio::novaImportacao, this, [this] { novaImportacao(); });
+  connect(m_inicio, &TelaInicio::usarTemplate, this, [this](const QString& id) { usarTemplate(id); });
+  connect(m_inicio, &TelaInicio::abrirHistorico, this, [this](const QString& id) { abrirHistorico(id); });
+  m_pilha->addWidget(m_inicio);
+  m_telas.insert(QStringLiteral("inicio"), m_inicio);
+
+  montarMenu();
+
+  m_paleta = new PaletaComandos(
+      [this](const QString& consulta) {
+        std::vector<AcaoPaleta> acoes;
+        acoes.push_back({QStringLiteral("nova"), QStringLiteral("Ações"), QStringLiteral("Nova importação"),
+                         QStringLiteral("Começa do zero"), kit::Icone::Mais, [this] { novaImportacao(); }});
+        for (const char* s : {"inicio", "importar", "historico"}) {
+          for (const auto& i : kSecoes) {
+            if (QString::fromLatin1(i.chave) != QLatin1String(s)) continue;
+            const QString chave = QString::fromLatin1(i.chave);
+            acoes.push_back({QStringLiteral("ir:") + chave, QStringLiteral("Ir para"),
+                             QString::fromUtf8(i.rotulo), QString(), i.icone,
+                             [this, chave] { irPara(chave); }});
+          }
+        }
+        const auto destinos = catalogo::filtrarCatalogo(catalogo::catalogoEmbutido(), consulta.toStdString());
+        for (std::size_t k = 0; k < destinos.size() && k < 30; ++k) {
+          const std::string chave = destinos[k]->chave;
+          acoes.push_back({QStringLiteral("destino:") + q(chave), QStringLiteral("Importar para"),
+                           q(destinos[k]->nome), q(destinos[k]->grupo), kit::Icone::Destino, [this, chave] {
+                             if (m_contexto.assistente) m_contexto.assistente->escolherDestino(chave);
+                             irPara(QStringLiteral("importar"));
+                           }});
+        }
+        return acoes;
+      },
+      this);
+
+  // Ctrl+K (Cmd+K on a Mac) anywhere in the window; while open it keeps the palette as it is.
+  for (const auto& tecla : {QKeySequence(Qt::CTRL | Qt::Key_K), QKeySequence(Qt::META | Qt::Key_K)}) {
+    auto* atalho = new QShortcut(tecla, this);
+    atalho->setContext(Qt::WindowShortcut);
+    connect(atalho, &QShortcut::activated, this, [this] { abrirPaleta(); });
+  }
+  irPara(QStringLiteral("inicio"));
+}
+
+QWidget* Moldura::montarBarra() {
+  auto* barra = new QFrame(this);
+  barra->setProperty("papel", "barraTopo");
+  barra->setFixedHeight(64);
+  auto* h = new QHBoxLayout(barra);
+  h->setContentsMargins(16, 0, 10, 0);
+  h->setSpacing(6);
+
+  // Brand area and tenant name drag the window.
+  auto* marca = new kit::RegiaoArrasto(barra, true);
+  auto* hm = new QHBoxLayout(marca);
+  hm->setContentsMargins(0, 0, 8, 0);
+  hm->setSpacing(12);
+  auto* wm = new kit::MarcaPalavra(42, marca);
+  wm->setAttribute(Qt::WA_TransparentForMouseEvents);
+  hm->addWidget(wm);
+  auto* sep = new QFrame(marca);
+  sep->setProperty("papel", "separador");
+  sep->setFixedSize(1, 24);
+  hm->addWidget(sep);
+  auto* tenant = new QLabel(q(textoDe(m_contexto.tenant, "name")), marca);
+  tenant->setObjectName(QStringLiteral("NomeTenant"));
+  tenant->setStyleSheet(QStringLiteral("font-weight: 600;"));
+  tenant->setAttribute(Qt::WA_TransparentForMouseEvents);
+  tenant->setMaximumWidth(180);
+  hm->addWidget(tenant);
+  h->addWidget(marca);
+  h->addSpacing(8);
+
+  for (const auto& i : kSecoes) {
+    const QString chave = QString::fromLatin1(i.chave);
+    auto* b = new QPushButton(QString::fromUtf8(i.rotulo), barra);
+    b->setProperty("variante", "secao");
+    b->setCheckable(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::TabFocus);
+    kit::iconeNoTema(b, i.icone, kit::Cor::TextoSuave, 16);
+    connect(b, &QPushButton::clicked, this, [this, chave] { irPara(chave); });
+    h->addWidget(b);
+    m_botoes.insert(chave, b);
+    if (chave == QLatin1String("historico")) {
+      m_badge = new kit::Badge(kit::Tom::Marca, b);
+      m_badge->setObjectName(QStringLiteral("BadgeHistorico"));
+      b->installEventFilter(this);
+    }
+  }
+
+  auto* livre = new kit::RegiaoArrasto(barra, true);
+  livre->setMinimumWidth(12);
+  h->addWidget(livre, 1);
+
+  m_busca = new QPushButton(QStringLiteral("Buscar destino ou ação"), barra);
+  m_busca->setProperty("variante", "busca");
+  m_busca->setCursor(Qt::PointingHandCursor);
+  m_busca->setMinimumWidth(230);
+  m_busca->setFocusPolicy(Qt::TabFocus);
+  kit::iconeNoTema(m_busca, kit::Icone::Buscar, kit::Cor::TextoFraco, 16);
+  auto* hb = new QHBoxLayout(m_busca);
+  hb->setContentsMargins(0, 0, 8, 0);
+  hb->addStretch(1);
+  auto* atalho = new QLabel(textoAtalho(), m_busca);
+  atalho->setObjectName(QStringLiteral("AtalhoPaleta"));
+  atalho->setProperty("papel", "kbd");
+  atalho->setAttribute(Qt::WA_TransparentForMouseEvents);
+  hb->addWidget(atalho);
+  connect(m_busca, &QPushButton::clicked, this, [this] { abrirPaleta(); });
+  h->addWidget(m_busca);
+  h->addSpacing(6);
+
+  m_botaoUsuario = new QPushButton(barra);
+  m_botaoUsuario->setObjectName(QStringLiteral("BotaoUsuario"));
+  m_botaoUsuario->setProperty("variante", "fantasma");
+  m_botaoUsuario->setCursor(Qt::PointingHandCursor);
+  m_botaoUsuario->setFocusPolicy(Qt::StrongFocus);
+  m_botaoUsuario->setFixedHeight(40);
+  auto* hu = new QHBoxLayout(m_botaoUsuario);
+  hu->setContentsMargins(6, 0, 10, 0);
+  hu->setSpacing(8);
+  const std::string nome = nomeExibicao(m_contexto.user);
+  m_avatar = new kit::Avatar(28, m_botaoUsuario);
+  m_avatar->definirIniciais(q(iniciais(nome)));
+  m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+  carregarAvatar(m_avatar, enderecoAvatar(textoDe(m_contexto.user, "avatar_url"), enderecoPainelWeb()));
+  hu->addWidget(m_avatar);
+  m_nome = new QLabel(q(nome), m_botaoUsuario);
+  m_nome->setAttribute(Qt::WA_TransparentForMouseEvents);
+  m_nome->setStyleSheet(QStringLiteral("font-weight: 600;"));
+  m_nome->setMaximumWidth(150);
+  hu->addWidget(m_nome);
+  m_botaoUsuario->setMinimumWidth(m_nome->sizeHint().width() + 60);
+  connect(m_botaoUsuario, &QPushButton::clicked, this, [this] { alternarMenuUsuario(); });
+  m_botaoUsuario->installEventFilter(this);
+  h->addWidget(m_botaoUsuario);
+  h->addSpacing(6);
+  h->addWidget(new kit::BotoesJanela(true, barra));
+  return barra;
+}
+
+void Moldura::montarMenu() {
+  m_menu = new QFrame(this);
+  m_menu->setObjectName(QStringLiteral("MenuUsuario"));
+  m_menu->setProperty("papel", "dialogo");
+  m_menu->setFixedWidth(250);
+  auto* sombra = new QGraphicsDropShadowEffect(m_menu);
+  sombra->setBlurRadius(30);
+  sombra->setOffset(0, 10);
+  sombra->setColor(QColor(0, 0, 0, 80));
+  m_menu->setGraphicsEffect(sombra);
+  auto* v = new QVBoxLayout(m_menu);
+  v->setContentsMargins(8, 12, 8, 8);
+  v->setSpacing(2);
+  auto* nome = new QLabel(q(nomeExibicao(m_contexto.user)), m_menu);
+  nome->setStyleSheet(QStringLiteral("font-weight: 700; padding: 0 8px;"));
+  v->addWidget(nome);
+  auto* email = new QLabel(q(textoDe(m_contexto.user, "email")), m_menu);
+  email->setProperty("papel", "fraco");
+  email->setStyleSheet(QStringLiteral("padding: 0 8px 6px 8px;"));
+  v->addWidget(email);
+  auto* linha = new QFrame(m_menu);
+  linha->setProperty("papel", "separador");
+  linha->setFixedHeight(1);
+  v->addWidget(linha);
+  v->addSpacing(4);
+  auto item = [this, v](const QString& texto, kit::Icone icone, kit::Cor cor) {
+    auto* b = new QPushButton(texto, m_menu);
+    b->setProperty("variante", "fantasma");
+    b->setStyleSheet(QStringLiteral("text-align: left; padding: 8px 10px;"));
+    b->setCursor(Qt::PointingHandCursor);
+    // The user button keeps the focus, so pressing an item does not close the menu first.
+    b->setFocusPolicy(Qt::NoFocus);
+    kit::iconeNoTema(b, icone, cor, 16);
+    v->addWidget(b);
+    return b;
+  };
+  connect(item(QStringLiteral("Configurações"), kit::Icone::Ajustes, kit::Cor::TextoSuave),
+          &QPushButton::clicked, this, [this] {
+            m_menu->hide();
+            abrirConfiguracoes();
+          });
+  connect(item(QStringLiteral("Sair"), kit::Icone::Sair, kit::Cor::Erro), &QPushButton::clicked, this,
+          [this] {
+            m_menu->hide();
+            if (m_contexto.sair) m_contexto.sair();
+          });
+  m_menu->hide();
+}
+
+QString Moldura::nomeExibido() const {
+  return m_nome->text();
+}
+
+QString Moldura::textoAtalho() const {
+  const QString plataforma = QSysInfo::prettyProductName() + QSysInfo::productType();
+  const bool mac = plataforma.contains(QLatin1String("Mac"), Qt::CaseInsensitive) ||
+                   plataforma.contains(QLatin1String("macos"), Qt::CaseInsensitive) ||
+                   plataforma.contains(QLatin1String("iPhone")) ||
+                   plataforma.contains(QLatin1String("iPad")) || plataforma.contains(QLatin1String("ios"));
+  return mac ? QStringLiteral("⌘K") : QStringLiteral("Ctrl+K");
+}
+
+void Moldura::irPara(const QString& secao) {
+  if (!secoes().contains(secao)) return;
+  QWidget* tela = m_telas.value(secao);
+  if (!tela) {
+    auto f = fabricas().value(secao);
+    if (f) {
+      tela = f(*this);
+    } else {
+      QString titulo;
+      kit::Icone icone = kit::Icone::Info;
+      for (const auto& i : kSecoes)
+        if (secao == QLatin1String(i.chave)) {
+          titulo = QString::fromUtf8(i.rotulo);
+          icone = i.icone;
+        }
+      auto* envoltorio = new QWidget(m_pilha);
+      auto* l = new QVBoxLayout(envoltorio);
+      l->setContentsMargins(32, 28, 32, 32);
+      auto* vazio = new kit::EstadoVazio(
+          icone, titulo, QStringLiteral("Esta seção ainda não está disponível nesta versão."), envoltorio);
+      vazio->setObjectName(QStringLiteral("SecaoIndisponivel"));
+      l->addWidget(vazio);
+      tela = envoltorio;
+    }
+    m_pilha->addWidget(tela);
+    m_telas.insert(secao, tela);
+  }
+  m_secao = secao;
+  for (auto it = m_botoes.begin(); it != m_botoes.end(); ++it) it.value()->setChecked(it.key() == secao);
+  m_pilha->setCurrentWidget(tela);
+  atualizarBadge();
+  emit secaoMudou(secao);
+}
+
+void Moldura::atualizarBadge() {
+  const int geracao = ++m_geracaoBadge;
+  auto dados = m_contexto.dados;
+  QtConcurrent::run([dados] {
+    if (!dados) return 0;
+    try {
+      return static_cast<int>(dados->jobsRetomaveis().size());
+    } catch (...) {
+      return 0;  // a list that fails to load counts as empty
+    }
+  }).then(this, [this, geracao](int n) {
+    if (geracao != m_geracaoBadge) return;
+    m_badge->definirNumero(n);
+    QWidget* b = m_botoes.value(QStringLiteral("historico"));
+    m_badge->adjustSize();
+    m_badge->move(b->width() - m_badge->width() - 2, 2);
+    emit badgeAtualizado(n);
+  });
+}
+
+void Moldura::novaImportacao() {
+  if (m_contexto.assistente) m_contexto.assistente->reiniciar();
+  irPara(QStringLiteral("importar"));
+}
+
+void Moldura::usarTemplate(const QString& id) {
+  if (m_contexto.assistente && m_contexto.assistente->aplicarTemplate(id.toStdString()))
+    irPara(QStringLiteral("importar"));
+}
+
+void Moldura::abrirHistorico(const QString& jobId) {
+  m_jobPedido = jobId;
+  irPara(QStringLiteral("historico"));
+}
+
+void Moldura::adicionarCargaConciliacao(const QString& id, const QString& nome) {
+  if (m_contexto.assistente) {
+    m_contexto.assistente->reiniciar();
+    m_contexto.assistente->definirConciliacao(id.toStdString(), nome.toStdString());
+  }
+  irPara(QStringLiteral("importar"));
+}
+
+void Moldura::abrirPaleta() {
+  m_paleta->abrir();
+}
+
+void Moldura::abrirConfiguracoes() {
+  if (!m_configuracoes) {
+    m_configuracoes =
+        new DialogoConfiguracoes(m_contexto.user, m_contexto.tenant, m_contexto.atualizacao, this);
+    connect(m_configuracoes, &DialogoConfiguracoes::sairPedido, this, [this] {
+      if (m_contexto.sair) m_contexto.sair();
+    });
+  }
+  m_configuracoes->abrir();
+}
+
+void Moldura::alternarMenuUsuario() {
+  if (m_menu->isVisible()) {
+    m_menu->hide();
+    return;
+  }
+  posicionarMenu();
+  m_menu->show();
+  m_menu->raise();
+  m_botaoUsuario->setFocus();
+}
+
+void Moldura::posicionarMenu() {
+  m_menu->adjustSize();
+  const QPoint p = m_botaoUsuario->mapTo(this, QPoint(m_botaoUsuario->width(), m_botaoUsuario->height()));
+  m_menu->move(std::max(8, p.x() - m_menu->width()), p.y() + 8);
+}
+
+void Moldura::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (m_menu && m_menu->isVisible()) posicionarMenu();
+}
+
+bool Moldura::eventFilter(QObject* alvo, QEvent* e) {
+  if (alvo == m_botaoUsuario && e->type() == QEvent::FocusOut) {
+    // Closes a little after the focus leaves, so a press on an item still lands.
+    QTimer::singleShot(120, this, [this] {
+      if (!m_botaoUsuario->hasFocus()) m_menu->hide();
+    });
+  }
+  if (alvo == m_botoes.value(QStringLiteral("historico")) && e->type() == QEvent::Resize && m_badge) {
+    m_badge->move(static_cast<QWidget*>(alvo)->width() - m_badge->width() - 2, 2);
+  }
+  return QWidget::eventFilter(alvo, e);
+}
+
+}  // namespace quarvo::ui
