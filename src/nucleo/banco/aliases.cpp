@@ -25,4 +25,14 @@ std::map<std::string, std::string> carregarAliases(Banco& banco, const std::stri
   return r;
 }
 
+std::vector<std::pair<std::string, std::string>> carregarAliasesPorData(Banco& banco,
+                                                                        const std::string& destino) {
+  std::vector<std::pair<std::string, std::string>> r;
+  for (const auto& l : banco.consultarSql(
+           "SELECT coluna, campo FROM aliases_aprendidos WHERE destino = ? ORDER BY atualizado_em, coluna",
+           {destino}))
+    r.emplace_back(l.valores()[0].comoTexto(), l.valores()[1].comoTexto());
+  return r;
+}
+
 }  // namespace quarvo::banco

@@ -3,6 +3,8 @@
 // (see banco.h); failures throw ErroBanco with SQLite's text.
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "nucleo/banco/banco.h"
 
@@ -16,5 +18,10 @@ void aprenderAlias(Banco& banco, const std::string& destino, const std::string& 
 
 // The Destino's learned map from column (as stored) to field.
 std::map<std::string, std::string> carregarAliases(Banco& banco, const std::string& destino);
+
+// The same pairs (column as stored, field) ordered by atualizado_em, oldest first, so a
+// caller that lets later entries win prefers the most recent pick.
+std::vector<std::pair<std::string, std::string>> carregarAliasesPorData(Banco& banco,
+                                                                        const std::string& destino);
 
 }  // namespace quarvo::banco
