@@ -57,4 +57,11 @@ BENCHMARK(BM_CriacoesUnitarias)->Threads(1)->Threads(4)->Threads(8)->UseRealTime
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The stand-in is started by the main thread: it stops when the thread that started it ends.
+  ambiente();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

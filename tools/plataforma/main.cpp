@@ -1,6 +1,8 @@
 // plataforma: a stand-in for the platform's REST API, for tests, benchmarks and the demo.
 // Prints "porta N" on standard output once it listens; stops cleanly on SIGINT or SIGTERM.
 #include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -34,6 +36,13 @@ int main(int argc, char** argv) {
   sigaddset(&sinais, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &sinais, nullptr);
   signal(SIGPIPE, SIG_IGN);
+
+  // Started by a test: when the test program dies, so does its server (SIGTERM, a clean stop).
+  if (opcoes.testes) {
+    const pid_t pai = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != pai) return 0;
+  }
 
   std::unique_ptr<Servidor> servidor;
   int porta = 0;
