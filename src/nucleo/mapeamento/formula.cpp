@@ -26,7 +26,7 @@ std::string desconhecida(std::string_view nome) {
 
 // A text built by a formula may not grow beyond this (only nested SUBSTITUIR can grow
 // without bound); past it the evaluation stops with an error instead of exhausting memory.
-constexpr std::size_t kTextoMaximo = 64u * 1024 * 1024;
+constexpr std::size_t kTextoMaximo = 16u * 1024 * 1024;
 
 // ----------------------------------------------------------------------------- Lexer
 
@@ -455,14 +455,18 @@ Valor chamar(Funcao f, Valor* args, std::uint32_t n) {
       const std::string de = txt(1);
       if (de.empty()) return Valor(std::move(s));
       const std::string para = txt(2);
+      std::size_t ocorrencias = 0;
+      for (auto p = s.find(de); p != std::string::npos; p = s.find(de, p + de.size())) ++ocorrencias;
+      if (para.size() > de.size() && s.size() + (para.size() - de.size()) * ocorrencias > kTextoMaximo)
+        throw ErroFormula(std::string(kIncompleta));
       std::string r;
+      r.reserve(s.size() + (para.size() > de.size() ? (para.size() - de.size()) * ocorrencias : 0));
       std::size_t i = 0;
       while (true) {
         const auto p = s.find(de, i);
         if (p == std::string::npos) break;
         r.append(s, i, p - i);
         r += para;
-        if (r.size() > kTextoMaximo) throw ErroFormula(std::string(kIncompleta));
         i = p + de.size();
       }
       r.append(s, i, std::string::npos);
