@@ -1,13 +1,54 @@
 #pragma once
+// The program's one frameless window: its own title bar on top and, below it, the content
+// area (the neutral splash until the application frame puts its screens there). The frame
+// switches between the two window modes with definirModoJanela(). UI thread only.
 #include <QWidget>
+#include <functional>
+
+#include "host/config.h"
+
+class QSizeGrip;
+class QVBoxLayout;
 
 namespace quarvo::ui {
 
-// The program's one frameless window.
+class BarraJanela;
+
 class JanelaPrincipal : public QWidget {
   Q_OBJECT
  public:
   explicit JanelaPrincipal(QWidget* pai = nullptr);
+
+  // "login": leave maximized, not resizable, minimum 460 × 700, size 460 × 700, centre.
+  // "app": resizable, minimum 1024 × 700, size 1280 × 840, centre.
+  void definirModoJanela(host::ModoJanela modo);
+  host::ModoJanela modoJanela() const { return m_modo; }
+  bool redimensionavel() const { return m_redimensionavel; }
+
+  // Puts a widget in the content area (the window takes ownership; the previous content is
+  // deleted).
+  void definirConteudo(QWidget* conteudo);
+  QWidget* conteudo() const { return m_conteudo; }
+  BarraJanela* barra() const { return m_barra; }
+
+  // What "Fechar" does. By default it ends the event loop with exit code 0 (so the process
+  // ends with 0) and, when no loop runs, closes the window.
+  void definirAcaoFechar(std::function<void()> acao);
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  void alternarMaximizado();
+  void centralizar();
+
+  BarraJanela* m_barra;
+  QVBoxLayout* m_layout;
+  QWidget* m_conteudo = nullptr;
+  QSizeGrip* m_alca;
+  host::ModoJanela m_modo = host::ModoJanela::app;
+  bool m_redimensionavel = true;
+  std::function<void()> m_acaoFechar;
 };
 
 }  // namespace quarvo::ui
