@@ -225,6 +225,17 @@ TEST(Formula, AninhamentoProfundoSemRecursao) {
   EXPECT_EQ(avaliar(soma), "100001");
 }
 
+TEST(Formula, TextoQueCresceSemLimiteParaComErro) {
+  // Each level multiplies the text by eight: the evaluation stops instead of exhausting memory.
+  std::string bomba;
+  for (int k = 0; k < 10; ++k) bomba += "SUBSTITUIR(";
+  bomba += "'a'";
+  for (int k = 0; k < 10; ++k) bomba += ";'a';'aaaaaaaa')";
+  EXPECT_EQ(avaliar(bomba), "ERRO: Expressão incompleta.");
+  EXPECT_EQ(validarFormula(bomba, kCabecalhos), std::nullopt);  // well formed all the same
+  EXPECT_EQ(avaliar("TAMANHO(SUBSTITUIR(SUBSTITUIR('aa'; 'a'; 'aaaa'); 'a'; 'bbbb'))"), "32");
+}
+
 TEST(Formula, CabecalhosRepetidosEColunas) {
   const std::vector<std::string> cab = {"A", "x", "A", "a"};
   const std::vector<std::string> cel = {" 1 ", "2", "3", "4"};
