@@ -1,0 +1,122 @@
+// Row assembly and automatic mapping: montarLinha for formandos with 15 mapped fields
+// (target: at least 250,000 rows/s on one core) and sugerirMapeamento for 60 columns against
+// the largest destination with 200 sample rows (target: under 50 ms).
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "nucleo/catalogo/catalogo.h"
+#include "nucleo/mapeamento/normalizacao.h"
+#include "nucleo/validacao/mapeamento_automatico.h"
+#include "nucleo/validacao/montagem.h"
+
+using namespace quarvo;
+
+namespace {
+
+std::vector<std::vector<std::string>> linhasFormandos(std::size_t n) {
+  const char* nomes[] = {"maria da silva", "JOÃO PEREIRA DOS SANTOS", "ana  lima", "Pedro de Souza"};
+  const char* cpfs[] = {"123.456.789-09", "52998224725", "111.444.777-35", "987.654.321-00"};
+  const char* emails[] = {"Maria.Silva@Gmail.com", " joao@gmial.com ", "ana.lima@escola.com.br",
+                          "PEDRO@HOTMAIL.COM"};
+  const char* datas[] = {"15/08/2001", "01/02/1999", "31/12/2000", "7/3/2002"};
+  const char* fones[] = {"(11) 98765-4321", "21 3456-7890", "11987654321", "+55 31 99876-5432"};
+  const char* estados[] = {"São Paulo", "rio de janeiro", "MG", "Bahia"};
+  const char* ceps[] = {"01310-100", "20040020", "30130-010", "40020000"};
+  const char* valores[] = {"1.234,56", "R$ 99,90", "10", "2.500,00"};
+  const char* cursos[] = {"Direito", "medicina", "Engenharia Civil", "Administração"};
+  const char* status[] = {"ativo", "ativo", "ativo", "cancelado"};
+  std::vector<std::vector<std::string>> r;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t k = i % 4, j = (i / 4) % 4;
+    r.push_back({nomes[k], cpfs[j], emails[(k + j) % 4], datas[j], fones[k], estados[(k + 1) % 4], ceps[j],
+                 valores[k], cursos[j], status[(i / 3) % 4], "Rua das Flores, " + std::to_string(i),
+                 "Campinas", "RA" + std::to_string(100000 + i), "Joana Silva", "12.345.678-9", "F",
+                 "@perfil" + std::to_string(i)});
+  }
+  return r;
+}
+
+validacao::ContextoMontagem contextoFormandos(const catalogo::Destino& d) {
+  validacao::ContextoMontagem c;
+  c.destino = &d;
+  c.cabecalhos = {"Nome",      "CPF",   "Email", "Nascimento", "Celular",  "Estado",
+                  "CEP",       "Valor", "Curso", "Situacao",   "Endereco", "Cidade",
+                  "Matricula", "Mae",   "RG",    "Sexo",       "Instagram"};
+  auto col = [&](std::string campo, int i) {
+    mapeamento::Mapeamento m;
+    m.campo = campo;
+    m.origem = mapeamento::OrigemMapeamento::coluna(i);
+    m.transformacoes = mapeamento::tratativasPadrao(d.campo(campo)->tipo);
+    return m;
+  };
+  auto& ms = c.config.mapeamentos;
+  ms.push_back(col("nome_completo", 0));
+  ms.back().transformacoes = {mapeamento::Tratativa{"capitalizar_nome", {}, true}};
+  for (auto [campo, i] : std::vector<std::pair<std::string, int>>{{"cpf", 1},
+                                                                  {"email_pessoal", 2},
+                                                                  {"data_nascimento", 3},
+                                                                  {"telefone_celular", 4},
+                                                                  {"estado", 5},
+                                                                  {"cep", 6},
+                                                                  {"beca_manga_cm", 7},
+                                                                  {"endereco", 10},
+                                                                  {"cidade", 11},
+                                                                  {"matricula", 12},
+                                                                  {"nome_mae", 13},
+                                                                  {"rg", 14},
+                                                                  {"sexo", 15}})
+    ms.push_back(col(campo, i));
+  mapeamento::Mapeamento f;
+  f.campo = "curso";
+  f.origem.tipo = "expressao";
+  f.origem.expressao = "MAIUSC({Curso})";
+  ms.push_back(f);
+  c.config.filtros = {mapeamento::FiltroLinha{9, "igual", "cancelado", "descartar"}};
+  c.escopo = nlohmann::ordered_json{{"codigo_turma_id", 42}};
+  c.aplicarCorrecoes = true;
+  return c;
+}
+
+void BM_MontarLinhaFormandos(benchmark::State& state) {
+  const catalogo::Destino& d = *catalogo::destinoPorChave(catalogo::catalogoEmbutido(), "formandos");
+  const auto ctx = contextoFormandos(d);
+  const validacao::MontagemCompilada m(ctx);
+  const auto linhas = linhasFormandos(1000);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    auto l = m.montar(linhas[i % linhas.size()], static_cast<long long>(i), static_cast<long long>(i) + 2);
+    benchmark::DoNotOptimize(l);
+    ++i;
+  }
+  state.SetItemsProcessed(static_cast<long long>(state.iterations()));
+}
+BENCHMARK(BM_MontarLinhaFormandos);
+
+void BM_SugerirMapeamento60x136(benchmark::State& state) {
+  const catalogo::Destino* maior = nullptr;
+  for (const auto& d : catalogo::catalogoEmbutido().destinos)
+    if (!maior || d.campos.size() > maior->campos.size()) maior = &d;
+  std::vector<std::string> cab;
+  for (int c = 0; c < 60; ++c)
+    cab.push_back(c < static_cast<int>(maior->campos.size()) && c % 2 == 0
+                      ? maior->campos[c].rotulo
+                      : "Coluna extra " + std::to_string(c));
+  const auto linhas = linhasFormandos(200);
+  std::vector<std::vector<std::string>> amostra;
+  for (const auto& l : linhas) {
+    std::vector<std::string> r;
+    for (int c = 0; c < 60; ++c) r.push_back(l[static_cast<std::size_t>(c) % l.size()]);
+    amostra.push_back(std::move(r));
+  }
+  validacao::OpcoesSugestao op;
+  op.amostra = amostra;
+  for (auto _ : state) benchmark::DoNotOptimize(validacao::sugerirMapeamento(cab, *maior, op));
+  state.counters["campos"] = static_cast<double>(maior->campos.size());
+}
+BENCHMARK(BM_SugerirMapeamento60x136)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
