@@ -31,37 +31,46 @@ fi
 xml=$(unzip -l "$DIR/grande.xlsx" xl/worksheets/sheet1.xml | awk 'NR==4{print $1}')
 echo "grande.xlsx: $(stat -c %s "$DIR/grande.xlsx") bytes; sheet XML $xml bytes"
 
-# Wall time of one read (best of 3) and peak memory, for our reader.
-melhor() {
-  local best=""
+# Best of 3 runs: wall time, CPU time (user + system: the fair figure on a shared machine) and
+# peak resident memory, as "wall_ms cpu_ms pico_kb".
+medir() {
+  local bw="" bc="" pk=0
   for _ in 1 2 3; do
-    local t0 t1 d
-    t0=$(date +%s%N); "$@" >/dev/null; t1=$(date +%s%N)
-    d=$(( (t1 - t0) / 1000000 ))
-    if [ -z "$best" ] || [ "$d" -lt "$best" ]; then best=$d; fi
+    local saida w c k
+    saida=$(/usr/bin/time -f "%e %U %S %M" "$@" 2>&1 >/dev/null | tail -1)
+    w=$(awk '{printf "%d", $1*1000}' <<<"$saida")
+    c=$(awk '{printf "%d", ($2+$3)*1000}' <<<"$saida")
+    k=$(awk '{print $4}' <<<"$saida")
+    if [ -z "$bw" ] || [ "$w" -lt "$bw" ]; then bw=$w; fi
+    if [ -z "$bc" ] || [ "$c" -lt "$bc" ]; then bc=$c; fi
+    if [ "$k" -gt "$pk" ]; then pk=$k; fi
   done
-  echo "$best"
+  echo "$bw $bc $pk"
 }
-pico_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 
+declare -A cpu
 for ext in xlsx xlsb ods; do
   f="$DIR/grande.$ext"
   [ -f "$f" ] || { echo "$ext: ausente"; continue; }
-  ms=$(melhor "$BIN" --ler "$f")
-  kb=$(pico_kb "$BIN" --ler "$f")
-  echo "nosso $ext: ${ms} ms, pico ${kb} KB"
+  read -r w c k < <(medir "$BIN" --ler "$f")
+  cpu[$ext]=$c
+  echo "nosso $ext: ${w} ms de relógio, ${c} ms de CPU, pico ${k} KB"
+  if [ "$ext" = xlsx ]; then
+    echo "pico de memória / XML da aba: $(awk -v kb="$k" -v x="$xml" 'BEGIN{printf "%.2f", kb*1024/x}') (meta < 4)"
+  fi
 done
-ratio_mem=$(awk -v kb="$(pico_kb "$BIN" --ler "$DIR/grande.xlsx")" -v x="$xml" 'BEGIN{printf "%.2f", kb*1024/x}')
-echo "pico de memória / XML da aba (xlsx): ${ratio_mem} (meta < 4)"
+for ext in xlsb ods; do
+  [ -n "${cpu[$ext]:-}" ] && echo "$ext / xlsx (CPU): $(awk -v a="${cpu[$ext]}" -v b="${cpu[xlsx]}" 'BEGIN{printf "%.2f", a/b}') (meta ≤ 1.5)"
+done
 
 if [ $tem_node = 1 ]; then
-  ms_node=$(melhor node -e '
+  read -r w c k < <(medir node -e '
     const X=require("xlsx");
     const wb=X.readFile(process.argv[1]);
     const ws=wb.Sheets[wb.SheetNames[0]];
     const rows=X.utils.sheet_to_json(ws,{header:1,raw:false,defval:""});
     if(rows.length<2) process.exit(1);' "$DIR/grande.xlsx")
-  ms_nosso=$(melhor "$BIN" --ler "$DIR/grande.xlsx")
-  echo "node xlsx: ${ms_node} ms; nosso: ${ms_nosso} ms; razão $(awk -v a="$ms_node" -v b="$ms_nosso" 'BEGIN{printf "%.2f", a/b}') (meta ≥ 2)"
+  echo "node xlsx: ${w} ms de relógio, ${c} ms de CPU, pico ${k} KB"
+  echo "node / nosso (CPU): $(awk -v a="$c" -v b="${cpu[xlsx]}" 'BEGIN{printf "%.2f", a/b}') (meta ≥ 2)"
 fi
 "$BIN" --benchmark_filter='BM_GerarPlanilha' 2>/dev/null | grep BM_

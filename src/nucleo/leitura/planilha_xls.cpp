@@ -254,14 +254,15 @@ LeituraBiff lerBiff(const std::string& fluxo) {
 class PastaXls : public LeitorPasta {
  public:
   PastaXls(std::string_view bytes, const LimitesPlanilha&) : m_bytes(bytes) {
-    const ArquivoCfb cfb(bytes);
-    auto fluxo = cfb.ler("Workbook");
-    if (!fluxo) fluxo = cfb.ler("Book");
-    if (fluxo) m_biff = lerBiff(*fluxo);
+    // The sheet list comes from FreeXL's workbook-only pass; the record scan waits for lerAba.
     m_temp = std::make_unique<ArquivoTemporario>(bytes);
     Freexl f;
     const int rc = freexl_open_info(m_temp->caminho().c_str(), &f.h);
-    if (rc != FREEXL_OK) throw ErroPlanilha(erroFreexl(rc));
+    if (rc != FREEXL_OK) {
+      // An encrypted workbook is a common reason: say so when the records show it.
+      lerFluxoBiff();
+      throw ErroPlanilha(erroFreexl(rc));
+    }
     unsigned int senha = 0;
     if (freexl_get_info(f.h, FREEXL_BIFF_PASSWORD, &senha) == FREEXL_OK && senha == FREEXL_BIFF_OBFUSCATED)
       throw ErroPlanilha(kProtegida);
@@ -297,6 +298,7 @@ class PastaXls : public LeitorPasta {
         aba.celulas.push_back({l, c, v.value.text_value ? v.value.text_value : ""});
       }
     }
+    lerFluxoBiff();
     if (auto it = m_biff.folhas.find(m_nomes[indice]); it != m_biff.folhas.end()) {
       aba.mesclas = it->second.mesclas;
       aba.celulas.insert(aba.celulas.end(), it->second.celulas.begin(), it->second.celulas.end());
@@ -305,6 +307,13 @@ class PastaXls : public LeitorPasta {
   }
 
  private:
+  void lerFluxoBiff() {
+    const ArquivoCfb cfb(m_bytes);
+    auto fluxo = cfb.ler("Workbook");
+    if (!fluxo) fluxo = cfb.ler("Book");
+    if (fluxo) m_biff = lerBiff(*fluxo);
+  }
+
   std::string_view m_bytes;
   std::unique_ptr<ArquivoTemporario> m_temp;
   std::vector<std::string> m_nomes;
