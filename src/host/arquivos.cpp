@@ -292,7 +292,6 @@ struct LeitorLinhas::Estado {
   std::string encoding;         // as splitting and decoding use it
   Unidade unidade = Unidade::byte;
   std::size_t tamanhoBom = 0;  // byte-order mark at file offset 0
-  std::string bruta;           // scratch for proxima()
 
   // Moves the unread tail to the front and reads more; answers how many bytes came in.
   std::size_t encher() {
@@ -421,11 +420,8 @@ bool LeitorLinhas::proximaBruta(std::string& bytes) {
 }
 
 bool LeitorLinhas::proxima(std::string& linha) {
-  if (!proximaBruta(m_estado->bruta)) {
-    linha.clear();
-    return false;
-  }
-  linha = decodificar(m_estado->bruta, m_estado->encoding);
+  if (!proximaBruta(linha)) return false;
+  decodificarNoLugar(linha, m_estado->encoding);
   return true;
 }
 
@@ -532,11 +528,12 @@ std::string arquivoLerTexto(const std::string& caminho, std::optional<std::uint6
   };
   if (static_cast<std::uint64_t>(st.st_size) > limite) throw excede(static_cast<std::uint64_t>(st.st_size));
   Descritor d = abrirLeitura(caminho, "Não foi possível abrir");
-  const std::string dados = lerTudo(d.fd(), static_cast<std::uint64_t>(st.st_size));
+  std::string dados = lerTudo(d.fd(), static_cast<std::uint64_t>(st.st_size));
   if (dados.size() > limite) throw excede(dados.size());  // it grew meanwhile
   const std::string_view amostra(dados.data(), std::min(dados.size(), kAmostra));
   const std::string enc = escolherEncoding(amostra, rotuloDe(encoding), dados.size() > kAmostra);
-  return decodificar(dados, enc);
+  decodificarNoLugar(dados, enc);
+  return dados;
 }
 
 std::string arquivoLerBytes(const std::string& caminho, std::optional<std::uint64_t> limiteBytes) {

@@ -691,6 +691,16 @@ std::string decodificar(std::string_view bytes, std::string_view encoding) {
   return texto;
 }
 
+void decodificarNoLugar(std::string& texto, std::string_view encoding) {
+  const bool jaTexto = !encodingDoBom(texto) &&
+                       ((encoding == "UTF-8" && primeiroErroUtf8(texto) == texto.size()) ||
+                        (encoding == "windows-1252" && std::all_of(texto.begin(), texto.end(), [](char c) {
+                           return static_cast<unsigned char>(c) < 0x80;
+                         })));
+  if (jaTexto) return;  // no mark, so no U+FEFF at the start either
+  texto = decodificar(texto, encoding);
+}
+
 std::string utf8Tolerante(std::string_view bytes) {
   return decodificarUtf8(bytes);
 }

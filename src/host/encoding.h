@@ -31,6 +31,11 @@ std::optional<std::string> encodingDoBom(std::string_view bytes, std::size_t* ta
 // An unknown encoding name decodes as windows-1252. Never fails.
 std::string decodificar(std::string_view bytes, std::string_view encoding);
 
+// decodificar() in place: `texto` holds the bytes on entry and the text on return. Text that
+// is already what decoding would give (valid UTF-8 read as UTF-8, ASCII read as windows-1252)
+// is left as it is, with no copy: the hot path of line reading.
+void decodificarNoLugar(std::string& texto, std::string_view encoding);
+
 // The bytes as UTF-8 with every invalid sequence replaced by U+FFFD (no byte-order-mark rule);
 // for paths and other system text that must travel as JSON.
 std::string utf8Tolerante(std::string_view bytes);
