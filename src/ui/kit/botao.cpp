@@ -26,7 +26,7 @@ void Botao::resizeEvent(QResizeEvent* e) {
   if (e) QPushButton::resizeEvent(e);
   const QFontMetrics fm(font());
   const int larguraTexto = fm.horizontalAdvance(text());
-  const int x = std::max(10, (width() - larguraTexto) / 2 - 26);
+  const int x = std::max(10, (width() - larguraTexto) / 2 - 28);
   m_spinner->move(x, (height() - m_spinner->height()) / 2);
 }
 

@@ -5,10 +5,12 @@
 #include <cmath>
 
 #include "ui/kit/tema.h"
+#include "ui/kit/tipografia.h"
 
 namespace quarvo::ui::kit {
 
 MarcaPalavra::MarcaPalavra(int altura, QWidget* pai) : QWidget(pai), m_svg(new QSvgRenderer(this)) {
+  carregarFontes();  // also registers the packed pictures
   setFixedSize(static_cast<int>(std::lround(altura * 2.324)), altura);
   carregar();
   connect(&GerenciadorTema::instancia(), &GerenciadorTema::temaMudou, this, [this] {

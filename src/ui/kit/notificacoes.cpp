@@ -121,6 +121,12 @@ void Notificacoes::reposicionar() {
   raise();
 }
 
+void Notificacoes::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  // The stack grows as toasts are laid out; it stays anchored at the bottom right.
+  move(m_janela->width() - width() - 8, m_janela->height() - height() - 8);
+}
+
 bool Notificacoes::eventFilter(QObject* alvo, QEvent* evento) {
   if (alvo == m_janela && (evento->type() == QEvent::Resize || evento->type() == QEvent::ChildAdded)) {
     if (isVisible()) reposicionar();

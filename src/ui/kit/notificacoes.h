@@ -33,6 +33,7 @@ class Notificacoes : public QWidget {
 
  protected:
   bool eventFilter(QObject* alvo, QEvent* evento) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   void remover(int id);

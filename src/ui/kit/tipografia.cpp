@@ -5,6 +5,12 @@
 
 #include "ui/kit/medidas.h"
 
+// The packed assets live in this static library; nothing references them by symbol, so they
+// are registered by hand (outside any namespace, as Qt requires).
+static void registrarRecursos() {
+  Q_INIT_RESOURCE(assets);
+}
+
 namespace quarvo::ui::kit {
 
 namespace {
@@ -16,6 +22,7 @@ bool carregarFontes() {
   if (g_carregadas) return g_ok;
   g_carregadas = true;
   g_ok = true;
+  registrarRecursos();
   for (const char* face : {":/fontes/Inter-Regular.otf", ":/fontes/Inter-Medium.otf",
                            ":/fontes/Inter-SemiBold.otf", ":/fontes/Inter-Bold.otf"}) {
     if (QFontDatabase::addApplicationFont(QString::fromLatin1(face)) < 0) g_ok = false;

@@ -1,0 +1,73 @@
+#pragma once
+// Helpers of the screen tests: a theme without stored state, screenshots in both themes under
+// QUARVO_BIN_DIR/capturas, waiting on a condition while the event loop runs, and an event-loop
+// latency probe (the longest time the UI thread went without serving a timer).
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "ui/kit/tema.h"
+
+namespace quarvo::teste {
+
+// The theme manager over an in-memory value (no per-user file is touched).
+inline std::string& temaGuardado() {
+  static std::string v;
+  return v;
+}
+
+inline void iniciarTemaTeste(const std::string& inicial = "dark") {
+  temaGuardado() = inicial;
+  ui::kit::GerenciadorTema::instancia().definirSondaSistema([] { return true; });
+  ui::kit::GerenciadorTema::instancia().iniciar([] { return temaGuardado(); },
+                                                [](const std::string& v) { temaGuardado() = v; });
+}
+
+// Saves `w` as capturas/<tela>-<tema>.png in both themes ("escuro", "claro") and returns to
+// the dark theme. `preparar` runs after each theme change (e.g. to open a dialog).
+inline void salvarCapturas(QWidget* w, const QString& tela, const std::function<void()>& preparar = {}) {
+  using ui::kit::PreferenciaTema;
+  QDir().mkpath(QStringLiteral(QUARVO_BIN_DIR "/capturas"));
+  for (auto [pref, nome] :
+       {std::pair{PreferenciaTema::Escuro, "escuro"}, std::pair{PreferenciaTema::Claro, "claro"}}) {
+    ui::kit::GerenciadorTema::instancia().escolher(pref);
+    if (preparar) preparar();
+    QTest::qWait(60);
+    w->window()->grab().save(
+        QStringLiteral(QUARVO_BIN_DIR "/capturas/%1-%2.png").arg(tela, QLatin1String(nome)));
+  }
+  ui::kit::GerenciadorTema::instancia().escolher(PreferenciaTema::Escuro);
+}
+
+inline bool esperar(const std::function<bool()>& condicao, int ms = 15000) {
+  return QTest::qWaitFor(condicao, ms);
+}
+
+// Ticks every 5 ms on the UI thread and keeps the longest gap between ticks beyond that.
+class SondaLatencia : public QObject {
+ public:
+  SondaLatencia() {
+    m_timer.setInterval(5);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+      const qint64 agora = m_relogio.nsecsElapsed();
+      if (m_ultimo > 0) m_maximoNs = std::max(m_maximoNs, agora - m_ultimo);
+      m_ultimo = agora;
+    });
+    m_relogio.start();
+    m_timer.start();
+  }
+  double maximoMs() const { return static_cast<double>(m_maximoNs) / 1e6; }
+
+ private:
+  QTimer m_timer;
+  QElapsedTimer m_relogio;
+  qint64 m_ultimo = 0;
+  qint64 m_maximoNs = 0;
+};
+
+}  // namespace quarvo::teste
