@@ -1,0 +1,186 @@
+#pragma once
+// The wizard state of an import under construction (ImportacaoProvider): destination, class,
+// source, mappings, filters, rules, last simulation and job, with every operation the step
+// screens use on it, the step table and each step's blocking reason.
+//
+// Threads and ownership: one instance lives as long as the signed-in window and is changed
+// only from the user-interface thread. Long operations (reading, simulating, executing) run
+// elsewhere and write their results back through these operations on that thread. Every
+// change notifies each subscriber once, after the change is complete (a group of changes made
+// inside emLote notifies once at its end). The catalog given at construction must outlive the
+// state; the open source is shared with whoever else reads it.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "nucleo/catalogo/catalogo.h"
+#include "nucleo/leitura/origem.h"
+#include "nucleo/mapeamento/mapeamento_campo.h"
+
+namespace quarvo::shell {
+
+struct Passo {
+  std::string_view chave;
+  std::string_view titulo;
+};
+
+// The seven steps in order ("destino" … "execucao"); the position + 1 is the number shown.
+std::span<const Passo> passosAssistente();
+// Position of the step in the table, or -1 for an unknown key. Pure.
+int posicaoPasso(std::string_view chave);
+
+// How rows are written. Defaults are those of a new wizard.
+struct Regras {
+  std::string modo = "criar";              // "criar", "upsert", "atualizar"
+  std::string aoDuplicar = "ignorar";      // "ignorar", "atualizar", "criar_assim_mesmo"
+  std::string politicaErro = "continuar";  // "continuar", "parar_apos_n", "parar_primeiro"
+  std::int64_t limiteErros = 50;
+  int paralelismo = 3;    // 1 to 8
+  int tamanhoLote = 100;  // 10 to 500
+  bool usarLote = true;
+  bool verificarExistentes = true;
+  bool aplicarCorrecoes = false;
+  std::optional<std::vector<std::string>> camposAtualizaveis;  // nullopt: every field
+  bool naoSobrescreverComVazio = true;
+  bool operator==(const Regras&) const = default;
+};
+
+// The clamps the rules screen and the command line share. Pure.
+int limitarParalelismo(long long valor);  // 1 to 8
+int limitarTamanhoLote(long long valor);  // 10 to 500
+
+nlohmann::ordered_json regrasParaJson(const Regras& regras);
+// `base` with every key of `json` that has the right type written over it; other keys keep
+// the base's value. A non-object leaves the base as it is. Pure; never throws.
+Regras mesclarRegras(Regras base, const nlohmann::ordered_json& json);
+
+// Resolved lookup values: field -> normalised text -> id.
+using Lookups = std::map<std::string, std::map<std::string, std::int64_t>>;
+
+// The last simulation's result. Its full type belongs to the simulation; until it lands the
+// state holds its JSON form, of which the wizard reads only `validas`.
+using ResultadoSimulacao = nlohmann::ordered_json;
+
+class ImportacaoProvider {
+ public:
+  using Assinante = std::function<void()>;
+
+  explicit ImportacaoProvider(const catalogo::Catalogo& catalogo = catalogo::catalogoEmbutido());
+
+  // ---- members (read) ----
+  const catalogo::Catalogo& catalogo() const { return *m_catalogo; }
+  const std::string& passo() const { return m_passo; }
+  const std::string& passoMaximo() const { return m_passoMaximo; }
+  const std::optional<catalogo::Destino>& destino() const { return m_destino; }
+  const std::optional<std::int64_t>& turmaId() const { return m_turmaId; }
+  const std::optional<std::string>& turmaNome() const { return m_turmaNome; }
+  const std::optional<leitura::ConfigOrigem>& configOrigem() const { return m_configOrigem; }
+  const std::shared_ptr<leitura::Origem>& origem() const { return m_origem; }
+  const std::vector<leitura::Linha>& amostra() const { return m_amostra; }
+  const std::vector<mapeamento::Mapeamento>& mapeamentos() const { return m_mapeamentos; }
+  const std::vector<mapeamento::FiltroLinha>& filtros() const { return m_filtros; }
+  const Regras& regras() const { return m_regras; }
+  const Lookups& lookups() const { return m_lookups; }
+  const std::optional<ResultadoSimulacao>& simulacao() const { return m_simulacao; }
+  const std::optional<std::int64_t>& jobId() const { return m_jobId; }
+  const std::optional<std::int64_t>& templateId() const { return m_templateId; }
+  const std::optional<std::string>& templateNome() const { return m_templateNome; }
+  const std::optional<std::int64_t>& conciliacaoId() const { return m_conciliacaoId; }
+  const std::optional<std::string>& conciliacaoNome() const { return m_conciliacaoNome; }
+  // Derived: {"mapeamentos": [...], "filtros": [...]} of the current state; the row assembly
+  // reads it.
+  nlohmann::ordered_json config() const;
+  // The job's configuration: mapeamentos (as held, no header names), filtros and regras.
+  nlohmann::ordered_json configJob() const;
+
+  // The pending template mappings slot: filled by aplicarTemplate, emptied by the mapping
+  // step when it consumes it. Not cleared by reiniciar.
+  const std::optional<std::vector<mapeamento::Mapeamento>>& mapeamentosPendentes() const {
+    return m_mapeamentosPendentes;
+  }
+  void setMapeamentosPendentes(std::optional<std::vector<mapeamento::Mapeamento>> lista);
+
+  // ---- navigation ----
+  // `passo` becomes the step; `passoMaximo` rises to it when it lies further. Unknown keys
+  // are ignored.
+  void irPara(std::string_view chave);
+  void avancar();  // irPara the next step; nothing on the last
+  void voltar();   // previous step, passoMaximo unchanged; nothing on the first
+  // A step button is enabled when its step lies at or before passoMaximo.
+  bool passoHabilitado(std::string_view chave) const;
+  // The step's blocking reason in the user's words, or nullopt when it can be left forward.
+  std::optional<std::string> motivoBloqueio(std::string_view chave) const;
+  std::optional<std::string> motivoBloqueio() const { return motivoBloqueio(m_passo); }
+
+  // ---- operations ----
+  // Sets the destination and empties mapeamentos, lookups, simulacao and jobId.
+  void selecionarDestino(const catalogo::Destino& destino);
+  void definirTurma(std::optional<std::int64_t> id, std::optional<std::string> nome);
+  void setConfigOrigem(std::optional<leitura::ConfigOrigem> config);
+  void setOrigem(std::shared_ptr<leitura::Origem> origem);
+  void setAmostra(std::vector<leitura::Linha> amostra);
+  void setMapeamentos(std::vector<mapeamento::Mapeamento> lista);
+  // Overwrites the keys of the field's mapping with those of `parcial` (a JSON object in the
+  // mapping's form), or appends a new "vazio" mapping with them on top; clears simulacao.
+  void atualizarMapeamento(const std::string& campo, const nlohmann::ordered_json& parcial);
+  void removerMapeamento(const std::string& campo);  // clears simulacao
+  void setFiltros(std::vector<mapeamento::FiltroLinha> filtros);
+  void setRegras(Regras regras);
+  void setLookups(Lookups lookups);
+  void setSimulacao(std::optional<ResultadoSimulacao> simulacao);
+  void setJobId(std::optional<std::int64_t> id);
+  void definirTemplate(std::optional<std::int64_t> id, std::optional<std::string> nome);
+  void definirConciliacao(std::optional<std::int64_t> id, std::optional<std::string> nome);
+  // Closes the open source and returns every member but the catalog (and the pending
+  // template mappings) to its initial value.
+  void reiniciar();
+
+  // Runs `bloco` (which calls operations above) and notifies once at its end, if anything
+  // changed. Nested groups notify at the outermost end.
+  void emLote(const std::function<void()>& bloco);
+
+  // ---- subscribers ----
+  // Answers a token for cancelarAssinatura. Subscribers run on the changing thread.
+  int assinar(Assinante assinante);
+  void cancelarAssinatura(int token);
+
+ private:
+  void mudou();
+  void valoresIniciais();
+
+  const catalogo::Catalogo* m_catalogo;
+  std::string m_passo;
+  std::string m_passoMaximo;
+  std::optional<catalogo::Destino> m_destino;
+  std::optional<std::int64_t> m_turmaId;
+  std::optional<std::string> m_turmaNome;
+  std::optional<leitura::ConfigOrigem> m_configOrigem;
+  std::shared_ptr<leitura::Origem> m_origem;
+  std::vector<leitura::Linha> m_amostra;
+  std::vector<mapeamento::Mapeamento> m_mapeamentos;
+  std::vector<mapeamento::FiltroLinha> m_filtros;
+  Regras m_regras;
+  Lookups m_lookups;
+  std::optional<ResultadoSimulacao> m_simulacao;
+  std::optional<std::int64_t> m_jobId;
+  std::optional<std::int64_t> m_templateId;
+  std::optional<std::string> m_templateNome;
+  std::optional<std::int64_t> m_conciliacaoId;
+  std::optional<std::string> m_conciliacaoNome;
+  std::optional<std::vector<mapeamento::Mapeamento>> m_mapeamentosPendentes;
+
+  std::vector<std::pair<int, Assinante>> m_assinantes;
+  int m_proximoToken = 1;
+  int m_profundidadeLote = 0;
+  bool m_pendente = false;
+};
+
+}  // namespace quarvo::shell

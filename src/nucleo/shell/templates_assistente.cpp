@@ -1,0 +1,126 @@
+#include "nucleo/shell/templates_assistente.h"
+
+#include <stdexcept>
+
+#include "nucleo/banco/templates.h"
+#include "nucleo/comum/texto.h"
+#include "nucleo/leitura/config_origem_json.h"
+
+namespace quarvo::shell {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// Only the reading options travel with a template: never the path, name or size of the file.
+Json origemDaConfig(const leitura::ConfigOrigem& c) {
+  Json j = Json::object();
+  auto por = [&](const char* chave, const auto& valor) {
+    if (valor) j[chave] = *valor;
+  };
+  if (!c.formato.empty()) j["formato"] = c.formato;
+  por("delimitador", c.delimitador);
+  por("encoding", c.encoding);
+  por("linhaCabecalho", c.linhaCabecalho);
+  por("pularApos", c.pularApos);
+  por("pularFim", c.pularFim);
+  por("aba", c.aba);
+  por("intervalo", c.intervalo);
+  if (c.colunasPosicionais) j["colunasPosicionais"] = leitura::layoutParaJson(*c.colunasPosicionais);
+  por("caminhoArray", c.caminhoArray);
+  return j;
+}
+
+}  // namespace
+
+Json serializarConfig(const ImportacaoProvider& estado) {
+  const std::vector<std::string>* cabecalhos = estado.origem() ? &estado.origem()->cabecalhos() : nullptr;
+  auto cabecalho = [&](int indice) -> std::optional<std::string> {
+    if (!cabecalhos || indice < 0 || static_cast<std::size_t>(indice) >= cabecalhos->size())
+      return std::nullopt;
+    return (*cabecalhos)[static_cast<std::size_t>(indice)];
+  };
+
+  Json j = Json::object();
+  if (estado.destino()) j["destino"] = estado.destino()->chave;
+  j["origem"] = estado.configOrigem() ? origemDaConfig(*estado.configOrigem()) : Json(nullptr);
+  Json lista = Json::array();
+  for (const auto& m : estado.mapeamentos()) {
+    Json mj = mapeamento::mapeamentoParaJson(m);
+    Json nome = nullptr;
+    if (m.origem.tipo == "coluna") {
+      if (auto c = cabecalho(m.origem.indice)) nome = *c;
+    }
+    Json nomes = nullptr;
+    if (m.origem.tipo == "concat") {
+      nomes = Json::array();
+      for (int i : m.origem.indices) nomes.push_back(cabecalho(i).value_or(""));
+    }
+    mj["nomeColuna"] = std::move(nome);
+    mj["nomesColunas"] = std::move(nomes);
+    lista.push_back(std::move(mj));
+  }
+  j["mapeamentos"] = std::move(lista);
+  j["filtros"] = mapeamento::filtrosParaJson(estado.filtros());
+  j["regras"] = regrasParaJson(estado.regras());
+  return j;
+}
+
+bool aplicarTemplate(ImportacaoProvider& estado, const banco::Template& modelo, banco::Banco& banco) {
+  const catalogo::Destino* destino = catalogo::destinoPorChave(estado.catalogo(), modelo.destino);
+  if (!destino) return false;
+  Json config = Json::parse(modelo.configJson, nullptr, /*allow_exceptions=*/false);
+  if (!config.is_object()) config = Json::object();
+
+  // Counted first: a store failure then leaves the wizard as it was.
+  banco::registrarUsoTemplate(banco, modelo.id);
+
+  const catalogo::Destino escolhido = *destino;
+  estado.emLote([&] {
+    estado.reiniciar();
+    estado.selecionarDestino(escolhido);
+    estado.definirTemplate(modelo.id, modelo.nome);
+    if (auto it = config.find("regras"); it != config.end() && it->is_object())
+      estado.setRegras(mesclarRegras(estado.regras(), *it));
+    if (auto it = config.find("filtros"); it != config.end() && it->is_array())
+      estado.setFiltros(mapeamento::filtrosDeJson(*it));
+    if (auto it = config.find("mapeamentos"); it != config.end() && it->is_array())
+      estado.setMapeamentosPendentes(mapeamento::mapeamentosDeJson(*it));
+    else
+      estado.setMapeamentosPendentes(std::nullopt);
+    bool exigeTurma = escolhido.escopo && escolhido.escopo->turma == "obrigatorio";
+    estado.irPara(exigeTurma ? "destino" : "arquivo");
+  });
+  return true;
+}
+
+std::int64_t salvarTemplateAssistente(ImportacaoProvider& estado, banco::Banco& banco,
+                                      const std::string& nome, const std::string& descricao,
+                                      std::optional<std::int64_t> tenantId) {
+  if (!estado.destino()) throw std::invalid_argument("Escolha o destino da importação");
+  std::string nomeLimpo = comum::aparar(nome);
+  if (nomeLimpo.empty()) throw std::invalid_argument("Informe o nome do template");
+  std::string descricaoLimpa = comum::aparar(descricao);
+
+  banco::DadosTemplate dados;
+  dados.id = estado.templateId();
+  dados.nome = nomeLimpo;
+  dados.destino = estado.destino()->chave;
+  dados.tenantId = tenantId;
+  if (!descricaoLimpa.empty()) dados.descricao = descricaoLimpa;
+  dados.versaoCatalogo = catalogo::catalogoEmbutido().versao;
+  dados.config = serializarConfig(estado);
+  std::int64_t id = banco::salvarTemplate(banco, dados);
+  estado.definirTemplate(id, nomeLimpo);
+  return id;
+}
+
+std::string nomeTemplatePadrao(const ImportacaoProvider& estado) {
+  if (estado.templateNome()) return *estado.templateNome();
+  std::string nome = estado.destino() ? estado.destino()->nome : std::string("Importação");
+  nome += "  ";
+  if (estado.configOrigem() && estado.configOrigem()->nome) nome += *estado.configOrigem()->nome;
+  return comum::aparar(nome);
+}
+
+}  // namespace quarvo::shell

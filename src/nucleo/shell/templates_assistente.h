@@ -1,0 +1,41 @@
+#pragma once
+// ConfigImportacao (what a template stores), applying a saved template to the wizard state,
+// saving the state as a template, and the save dialog's default name. UI thread (they change
+// or read the wizard state); the store calls block briefly on its connection.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "nucleo/banco/banco.h"
+#include "nucleo/banco/registros.h"
+#include "nucleo/shell/importacao_provider.h"
+
+namespace quarvo::shell {
+
+// The ConfigImportacao of the current state: destino, origem (reading options only, unset ones
+// left out; null without source settings), mapeamentos with `nomeColuna`/`nomesColunas` taken
+// from the open source's headers, filtros and regras.
+nlohmann::ordered_json serializarConfig(const ImportacaoProvider& estado);
+
+// Applies the template row: false (state untouched) when its destination is not in the state's
+// catalog. Otherwise counts the use in `banco` first (a store failure throws ErroBanco with
+// the state untouched), then resets the state, chooses the destination, records the template,
+// merges its rules over the defaults, takes its filters, fills the pending mappings slot and
+// lands on "arquivo" (or "destino" when the destination requires a class). One notification.
+bool aplicarTemplate(ImportacaoProvider& estado, const banco::Template& modelo, banco::Banco& banco);
+
+// Saves the state as a template (updating the one in templateId, if any) and records it in the
+// state. `nome` and `descricao` are trimmed; an empty description is stored as null. Throws
+// std::invalid_argument without a destination or with a blank name, ErroBanco on a store
+// failure; in both cases the state does not change. Answers the template's id.
+std::int64_t salvarTemplateAssistente(ImportacaoProvider& estado, banco::Banco& banco,
+                                      const std::string& nome, const std::string& descricao,
+                                      std::optional<std::int64_t> tenantId);
+
+// The save dialog's prefilled name: templateNome, or the destination's name ("Importação"
+// without one), two blanks and the source file name, trimmed.
+std::string nomeTemplatePadrao(const ImportacaoProvider& estado);
+
+}  // namespace quarvo::shell
