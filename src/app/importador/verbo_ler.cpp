@@ -4,6 +4,7 @@
 // A reader's error goes to standard error with exit code 1; a usage error exits with 2.
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -146,12 +147,16 @@ void aplicarLayout(const std::string& caminho, ConfigOrigem& config) {
 // The settings a file choice makes: format from the name, detection merged over them, then
 // the options given on top.
 ConfigOrigem configEfetiva(const PedidoLer& p) {
-  const auto arq = host::arquivoInfo(p.arquivo, std::nullopt);
+  // The size as the file information gives it, without its line count (a whole pass over the
+  // file that opening the source makes anyway); the host call still words a missing file.
+  std::error_code erro;
+  const auto tamanho = std::filesystem::file_size(p.arquivo, erro);
+  if (erro) host::arquivoInfo(p.arquivo, std::nullopt);
   ConfigOrigem base;
-  base.formato = p.opcoes.formato.empty() ? leitura::formatoPorExtensao(arq.nome) : p.opcoes.formato;
+  base.nome = leitura::nomeDoCaminho(p.arquivo);
+  base.formato = p.opcoes.formato.empty() ? leitura::formatoPorExtensao(*base.nome) : p.opcoes.formato;
   base.caminho = p.arquivo;
-  base.nome = arq.nome;
-  base.tamanho = arq.tamanho;
+  base.tamanho = erro ? 0 : static_cast<std::uint64_t>(tamanho);
   base.linhaCabecalho = 1;
   base.ignorarVazias = true;
   ConfigOrigem config = leitura::mesclarConfigOrigem(base, leitura::detectarConfigOrigem(base));

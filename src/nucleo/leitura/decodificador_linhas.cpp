@@ -15,8 +15,13 @@ bool byteUnico(std::string_view e) {
          (e.size() > 9 && e.substr(0, 9) == "ISO-8859-" && e != "ISO-8859-8-I");
 }
 
+// The three byte-order marks host::decodificar honours (checked inline: it runs per line).
 bool comecaComBom(std::string_view s) {
-  return host::temBom(s);
+  if (s.size() < 2) return false;
+  const auto a = static_cast<unsigned char>(s[0]);
+  const auto b = static_cast<unsigned char>(s[1]);
+  return (a == 0xFF && b == 0xFE) || (a == 0xFE && b == 0xFF) ||
+         (a == 0xEF && b == 0xBB && s.size() >= 3 && static_cast<unsigned char>(s[2]) == 0xBF);
 }
 
 }  // namespace

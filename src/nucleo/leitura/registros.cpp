@@ -1,5 +1,7 @@
 #include "nucleo/leitura/registros.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "nucleo/comum/texto.h"
@@ -44,7 +46,9 @@ const char* procurar1(const char* p, const char* fim, char a) {
   return r ? static_cast<const char*>(r) : fim;
 }
 
-bool comeca(const char* p, const char* fim, const std::string& s) {
+inline bool comeca(const char* p, const char* fim, const std::string& s) {
+  // Delimiters and quotes are nearly always one byte: no library call for them.
+  if (s.size() == 1) return p < fim && *p == s[0];
   return !s.empty() && static_cast<std::size_t>(fim - p) >= s.size() &&
          std::memcmp(p, s.data(), s.size()) == 0;
 }
@@ -65,7 +69,11 @@ void apararNoLugar(std::string& s) {
 MontadorRegistros::MontadorRegistros(std::string_view delimitador, std::string_view aspas, bool aspasDobradas)
     : m_delimitador(primeiroCaractere(delimitador)),
       m_aspas(primeiroCaractere(aspas)),
-      m_dobradas(aspasDobradas) {}
+      m_dobradas(aspasDobradas) {
+  // One byte each, distinct, and not NUL (the structural pass pads lines with NUL).
+  m_rapido = m_delimitador.size() == 1 && m_aspas.size() <= 1 && m_delimitador[0] != '\0' &&
+             (m_aspas.empty() || (m_aspas[0] != '\0' && m_aspas[0] != m_delimitador[0]));
+}
 
 void MontadorRegistros::fecharCelula(Linha& linha) {
   apararNoLugar(linha[m_celula]);
@@ -77,6 +85,8 @@ void MontadorRegistros::fecharCelula(Linha& linha) {
 }
 
 bool MontadorRegistros::alimentar(std::string_view texto, Linha& linha) {
+  // A line that is a whole record (no quote left open) takes the structural path.
+  if (!m_aberto && m_rapido && linhaInteira(texto, linha)) return true;
   if (!m_aberto) {
     m_aberto = true;
     m_entreAspas = false;
@@ -89,6 +99,254 @@ bool MontadorRegistros::alimentar(std::string_view texto, Linha& linha) {
     // The joined record holds a line feed here; the record is open, so it lands inside quotes.
     linha[m_celula].push_back('\n');
   }
+  if (m_rapido)
+    percorrerRapido(texto, linha);
+  else
+    percorrerGeral(texto, linha);
+  if (m_entreAspas) return false;
+  encerrar(linha);
+  return true;
+}
+
+namespace {
+
+// Bit i set: the parity of set bits 0..i of x.
+inline std::uint64_t prefixoXor(std::uint64_t x) {
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  x ^= x << 32;
+  return x;
+}
+
+// Bits of the 64 bytes at p equal to a, and equal to b.
+inline void mascaras(const char* p, char a, char b, std::uint64_t& ma, std::uint64_t& mb) {
+#ifdef QUARVO_SSE2
+  const __m128i va = _mm_set1_epi8(a);
+  const __m128i vb = _mm_set1_epi8(b);
+  ma = mb = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    ma |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, va))))
+          << (16 * k);
+    mb |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, vb))))
+          << (16 * k);
+  }
+#else
+  ma = mb = 0;
+  for (int k = 0; k < 64; ++k) {
+    ma |= static_cast<std::uint64_t>(p[k] == a) << k;
+    mb |= static_cast<std::uint64_t>(p[k] == b) << k;
+  }
+#endif
+}
+
+// Set bits of x; cells hold few quotes, and this avoids a library call on CPUs where the
+// build cannot assume a popcount instruction.
+inline int contar(std::uint64_t x) {
+  int n = 0;
+  for (; x != 0; x &= x - 1) ++n;
+  return n;
+}
+
+// Bits below position i (0 <= i <= 64).
+inline std::uint64_t abaixo(int i) {
+  return i >= 64 ? ~0ULL : ((1ULL << i) - 1);
+}
+
+}  // namespace
+
+// The cell from the record bytes [a, b) holding `aspas` quote characters: trimmed, and with
+// the quotes taken out by the quote rule when it has any.
+void MontadorRegistros::celulaDe(const char* a, const char* b, std::size_t aspas, std::string& celula) const {
+  const char q = aspas ? m_aspas[0] : '\0';
+  if (aspas == 2 && b - a >= 2 && a[0] == q && b[-1] == q) {
+    ++a;  // "text": the usual quoted cell
+    --b;
+    aspas = 0;
+  }
+  if (aspas == 0) {
+    if (a == b) {
+      celula.clear();
+      return;
+    }
+    const auto primeiro = static_cast<unsigned char>(*a);
+    const auto ultimo = static_cast<unsigned char>(b[-1]);
+    if (primeiro > 0x20 && primeiro < 0x80 && ultimo > 0x20 && ultimo < 0x80) {
+      celula.assign(a, b);
+    } else {
+      const std::string_view v(a, static_cast<std::size_t>(b - a));
+      const auto [x, y] = comum::limitesSemEspaco(v);
+      celula.assign(v.data() + x, y - x);
+    }
+    return;
+  }
+  celula.clear();
+  bool dentro = false;
+  for (const char* p = a; p < b; ++p) {
+    if (*p != q) {
+      celula.push_back(*p);
+    } else if (dentro && m_dobradas && p + 1 < b && p[1] == q) {
+      celula.push_back(q);
+      ++p;
+    } else {
+      dentro = !dentro;
+    }
+  }
+  apararNoLugar(celula);
+}
+
+// A line that holds a whole record, split in one structural pass: a delimiter separates cells
+// when an even number of quotes precedes it (every quote flips the state, and a doubled quote
+// flips it twice, so the parity is the quoted state). Answers false, leaving `linha` to be
+// filled again, when the line ends inside quotes. Delimiter and quote of one byte each.
+bool MontadorRegistros::linhaInteira(std::string_view texto, Linha& linha) {
+  const char d = m_delimitador[0];
+  const bool temAspas = !m_aspas.empty();
+  const char q = temAspas ? m_aspas[0] : d;
+  const char* const base = texto.data();
+  const std::size_t n = texto.size();
+  std::size_t celula = 0;
+  std::size_t inicioCelula = 0;
+  std::size_t aspasCelula = 0;
+  std::uint64_t paridade = 0;  // all ones while inside quotes at the end of the last chunk
+  char resto[64];
+  for (std::size_t pos = 0; pos < n; pos += 64) {
+    const char* p = base + pos;
+    const std::size_t k = std::min<std::size_t>(64, n - pos);
+    if (k < 64) {
+      std::memcpy(resto, p, k);
+      std::memset(resto + k, 0, 64 - k);
+      p = resto;
+    }
+    std::uint64_t md, mq;
+    mascaras(p, d, q, md, mq);
+    const std::uint64_t valido = abaixo(static_cast<int>(k));
+    md &= valido;
+    mq = temAspas ? (mq & valido) : 0;
+    const std::uint64_t dentro = prefixoXor(mq) ^ paridade;
+    std::uint64_t separa = md & ~dentro;
+    int ultimoBit = -1;  // last separator of this chunk
+    while (separa != 0) {
+      const int i = __builtin_ctzll(separa);
+      separa &= separa - 1;
+      aspasCelula += static_cast<std::size_t>(contar(mq & abaixo(i) & ~abaixo(ultimoBit + 1)));
+      if (linha.size() <= celula) linha.emplace_back();
+      celulaDe(base + inicioCelula, base + pos + static_cast<std::size_t>(i), aspasCelula, linha[celula]);
+      ++celula;
+      inicioCelula = pos + static_cast<std::size_t>(i) + 1;
+      aspasCelula = 0;
+      ultimoBit = i;
+    }
+    aspasCelula += static_cast<std::size_t>(contar(mq & ~abaixo(ultimoBit + 1)));
+    paridade = (dentro >> 63) ? ~0ULL : 0;
+  }
+  if (paridade != 0) return false;
+  if (linha.size() <= celula) linha.emplace_back();
+  celulaDe(base + inicioCelula, base + n, aspasCelula, linha[celula]);
+  linha.resize(celula + 1);
+  return true;
+}
+
+// One-byte delimiter and quote: the line is walked from one of those bytes to the next (found
+// 16 bytes at a time). A cell made of one run of the line (the usual case, quoted or not) is
+// trimmed on the line's bytes and copied once; only cells of several runs are built up. This
+// is where a big delimited file spends its time.
+void MontadorRegistros::percorrerRapido(std::string_view texto, Linha& linha) {
+  const char d = m_delimitador[0];
+  const bool temAspas = !m_aspas.empty();
+  const char q = temAspas ? m_aspas[0] : d;
+  const char* const inicio = texto.data();
+  const char* const fim = inicio + texto.size();
+  const char* trecho = inicio;  // start of the run not yet taken
+  const char* pular = inicio;   // a doubled quote's second half is not an event
+  // The current cell's only run so far, not yet copied (when `pendente`).
+  bool pendente = false;
+  const char* runA = nullptr;
+  const char* runB = nullptr;
+  auto juntar = [&](const char* a, const char* b) {
+    if (a == b) return;
+    std::string& celula = linha[m_celula];
+    if (!pendente && celula.empty()) {
+      pendente = true;
+      runA = a;
+      runB = b;
+      return;
+    }
+    if (pendente) {
+      celula.assign(runA, runB);
+      pendente = false;
+    }
+    celula.append(a, b);
+  };
+  auto fechar = [&]() {
+    std::string& celula = linha[m_celula];
+    if (pendente) {
+      const auto primeiro = static_cast<unsigned char>(*runA);
+      const auto ultimo = static_cast<unsigned char>(runB[-1]);
+      if (primeiro > 0x20 && primeiro < 0x80 && ultimo > 0x20 && ultimo < 0x80) {
+        celula.assign(runA, runB);
+      } else {
+        const std::string_view run(runA, static_cast<std::size_t>(runB - runA));
+        const auto [x, y] = comum::limitesSemEspaco(run);
+        celula.assign(run.data() + x, y - x);
+      }
+      pendente = false;
+    } else {
+      apararNoLugar(celula);
+    }
+    ++m_celula;
+    if (linha.size() <= m_celula)
+      linha.emplace_back();
+    else
+      linha[m_celula].clear();
+  };
+  auto evento = [&](const char* x) {
+    if (x < pular) return;
+    if (!m_entreAspas) {
+      juntar(trecho, x);
+      if (temAspas && *x == q)
+        m_entreAspas = true;
+      else
+        fechar();
+      trecho = x + 1;
+    } else if (*x == q) {
+      if (m_dobradas && x + 1 < fim && x[1] == q) {
+        juntar(trecho, x + 1);  // one quote kept
+        trecho = x + 2;
+        pular = x + 2;
+      } else {
+        juntar(trecho, x);
+        m_entreAspas = false;
+        trecho = x + 1;
+      }
+    }
+    // A delimiter inside quotes is text: it stays in the run.
+  };
+  const char* p = inicio;
+#ifdef QUARVO_SSE2
+  const __m128i vd = _mm_set1_epi8(d);
+  const __m128i vq = _mm_set1_epi8(q);
+  for (; fim - p >= 16; p += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    auto m =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, vd), _mm_cmpeq_epi8(x, vq))));
+    while (m != 0) {
+      evento(p + __builtin_ctz(m));
+      m &= m - 1;
+    }
+  }
+#endif
+  for (; p < fim; ++p)
+    if (*p == d || *p == q) evento(p);
+  juntar(trecho, fim);
+  // The line's bytes do not outlive this call: copy what is still pending.
+  if (pendente) linha[m_celula].assign(runA, runB);
+}
+
+void MontadorRegistros::percorrerGeral(std::string_view texto, Linha& linha) {
   // With no delimiter (cannot happen through the readers) a byte that never matches stands in.
   const char d0 = m_delimitador.empty() ? '\0' : m_delimitador[0];
   const bool temDelimitador = !m_delimitador.empty();
@@ -131,9 +389,6 @@ bool MontadorRegistros::alimentar(std::string_view texto, Linha& linha) {
       }
     }
   }
-  if (m_entreAspas) return false;
-  encerrar(linha);
-  return true;
 }
 
 void MontadorRegistros::encerrar(Linha& linha) {

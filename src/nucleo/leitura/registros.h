@@ -44,10 +44,15 @@ class MontadorRegistros {
 
  private:
   void fecharCelula(Linha& linha);
+  void percorrerGeral(std::string_view texto, Linha& linha);
+  void percorrerRapido(std::string_view texto, Linha& linha);
+  bool linhaInteira(std::string_view texto, Linha& linha);
+  void celulaDe(const char* a, const char* b, std::size_t aspas, std::string& celula) const;
 
   std::string m_delimitador;
   std::string m_aspas;
   bool m_dobradas;
+  bool m_rapido;  // delimiter and quote of one byte each (or no quote)
   bool m_aberto = false;
   bool m_entreAspas = false;
   std::size_t m_celula = 0;  // index of the cell being written
