@@ -1,5 +1,7 @@
 #include "armazem.h"
 
+#include <sqlite3.h>
+
 #include "nucleo/comum/relogio.h"
 
 namespace quarvo::plataforma {
@@ -17,6 +19,10 @@ Armazem::Armazem(const std::filesystem::path& pasta)
     : m_db(prepararPasta(pasta).string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) {
   m_db.exec("PRAGMA journal_mode=WAL");
   m_db.exec("PRAGMA synchronous=NORMAL");
+  // One process owns the file: no file locks to take and release on every transaction.
+  m_db.exec("PRAGMA locking_mode=EXCLUSIVE");
+  // Savepoints keep their undo pages in memory, not in a temporary file per request.
+  m_db.exec("PRAGMA temp_store=MEMORY");
   m_db.exec(R"(
     CREATE TABLE IF NOT EXISTS sessoes (
       token_hash TEXT PRIMARY KEY, usuario_id INTEGER NOT NULL, tenant_id INTEGER NOT NULL, criado_em TEXT NOT NULL);
@@ -36,6 +42,66 @@ Armazem::Armazem(const std::filesystem::path& pasta)
       id INTEGER PRIMARY KEY AUTOINCREMENT, tenant_id INTEGER NOT NULL, dados_json TEXT NOT NULL,
       criado_em TEXT NOT NULL, atualizado_em TEXT NOT NULL);
   )");
+  m_confirmador = std::thread([this] { lacoDeGrupos(); });
+}
+
+Armazem::~Armazem() {
+  {
+    std::lock_guard trava(m_mutex);
+    m_encerrar = true;
+  }
+  m_sinal.notify_all();
+  if (m_confirmador.joinable()) m_confirmador.join();
+  std::lock_guard trava(m_mutex);
+  try {
+    fecharGrupo();
+  } catch (const std::exception&) {
+  }
+  m_comandos.clear();
+}
+
+void Armazem::abrirGrupo() {
+  if (m_grupoAberto) return;
+  m_db.exec("BEGIN");
+  m_grupoAberto = true;
+}
+
+void Armazem::fecharGrupo() {
+  if (!m_grupoAberto) return;
+  m_grupoAberto = false;
+  m_db.exec("COMMIT");
+}
+
+void Armazem::lacoDeGrupos() {
+  std::unique_lock trava(m_mutex);
+  while (!m_encerrar) {
+    m_sinal.wait_for(trava, kIntervaloGrupo);
+    try {
+      fecharGrupo();
+    } catch (const std::exception&) {
+      // A failed commit leaves SQLite's transaction as it was; the next round tries again.
+      m_grupoAberto = !m_db.getHandle() ? false : sqlite3_get_autocommit(m_db.getHandle()) == 0;
+    }
+  }
+}
+
+Armazem::Escrita::Escrita(Armazem& armazem) : m_trava(armazem.m_mutex), m_armazem(armazem) {
+  m_armazem.abrirGrupo();
+  m_armazem.m_db.exec("SAVEPOINT escrita");
+}
+
+Armazem::Escrita::~Escrita() {
+  if (m_confirmada) return;
+  try {
+    m_armazem.m_db.exec("ROLLBACK TO escrita");
+    m_armazem.m_db.exec("RELEASE escrita");
+  } catch (const std::exception&) {
+  }
+}
+
+void Armazem::Escrita::confirmar() {
+  m_armazem.m_db.exec("RELEASE escrita");
+  m_confirmada = true;
 }
 
 SQLite::Statement& Armazem::sql(const char* texto) {

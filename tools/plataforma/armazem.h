@@ -3,14 +3,23 @@
 // each token), records of every destination with their natural keys, the answers kept for
 // X-Import-Key replays, and job records. Every record belongs to one tenant.
 //
-// Threads: one connection; callers hold mutex() around every call (and around a whole
-// transaction when several calls must be atomic).
+// Writes are committed in groups: a transaction stays open and a background thread commits
+// it every kIntervaloGrupo (and the destructor commits the rest), so a burst of requests costs
+// one write of the file instead of one per request. A request that must be atomic opens an
+// Escrita (a savepoint inside that transaction). Everything is visible to this process at
+// once; what a crash loses is at most the last interval.
+//
+// Threads: one connection; callers hold mutex() around every call (an Escrita holds it).
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -36,8 +45,28 @@ struct RespostaGuardada {
 
 class Armazem {
  public:
+  static constexpr std::chrono::milliseconds kIntervaloGrupo{20};
+
   // Creates the folder and the schema when missing. Throws SQLite::Exception.
   explicit Armazem(const std::filesystem::path& pasta);
+  // Commits what is pending.
+  ~Armazem();
+
+  // Holds the storage for one atomic group of writes: confirmar() keeps them; leaving
+  // without it (an exception) undoes them.
+  class Escrita {
+   public:
+    explicit Escrita(Armazem& armazem);
+    ~Escrita();
+    void confirmar();
+    Escrita(const Escrita&) = delete;
+    Escrita& operator=(const Escrita&) = delete;
+
+   private:
+    std::unique_lock<std::mutex> m_trava;
+    Armazem& m_armazem;
+    bool m_confirmada = false;
+  };
 
   std::mutex& mutex() { return m_mutex; }
   SQLite::Database& db() { return m_db; }
@@ -68,10 +97,17 @@ class Armazem {
 
  private:
   SQLite::Statement& sql(const char* texto);
+  void abrirGrupo();   // with m_mutex held
+  void fecharGrupo();  // with m_mutex held
+  void lacoDeGrupos();
 
   std::mutex m_mutex;
   SQLite::Database m_db;
   std::map<const char*, std::unique_ptr<SQLite::Statement>> m_comandos;
+  bool m_grupoAberto = false;
+  bool m_encerrar = false;
+  std::condition_variable m_sinal;
+  std::thread m_confirmador;
 };
 
 }  // namespace quarvo::plataforma

@@ -230,8 +230,7 @@ Resposta Importador::destino(const Contexto& c, const RequisicaoDestino& r) {
     return respostaErro(422, "X-Import-Key longa demais.");
 
   const bool comChave = r.chaveImportacao && !r.chaveImportacao->empty() && r.metodo != "GET";
-  std::lock_guard trava(m_armazem.mutex());
-  SQLite::Transaction tx(m_armazem.db());
+  Armazem::Escrita escrita(m_armazem);
   const std::string hashCorpo = comChave ? hashHex(r.corpo) : std::string();
   if (comChave) {
     if (auto g = m_armazem.respostaGuardada(c.tenantId, *r.chaveImportacao)) {
@@ -252,7 +251,7 @@ Resposta Importador::destino(const Contexto& c, const RequisicaoDestino& r) {
                               RespostaGuardada{r.metodo, r.caminho, hashCorpo, resposta.status,
                                                resposta.corpo.is_null() ? "" : resposta.corpo.dump()});
   }
-  tx.commit();
+  escrita.confirmar();
   return resposta;
 }
 

@@ -78,6 +78,8 @@ Servidor::Servidor(const Opcoes& opcoes, Semente semente)
   m_falhas.configurar(opcoes.falhas);
   const int threads = opcoes.threads;
   m_http->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+  // Headers and body go out in separate writes: without this, Nagle and delayed ACKs add 40 ms.
+  m_http->set_tcp_nodelay(true);
   m_http->set_keep_alive_max_count(1000000);
   m_http->set_keep_alive_timeout(5);
   m_http->set_payload_max_length(64ull * 1024 * 1024);
