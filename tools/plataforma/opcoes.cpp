@@ -1,5 +1,6 @@
 #include "opcoes.h"
 
+#include <cstdlib>
 #include <stdexcept>
 
 namespace quarvo::plataforma {
@@ -85,14 +86,24 @@ Opcoes lerOpcoes(const std::vector<std::string>& args) {
       throw std::runtime_error("Opção desconhecida: " + a);
     }
   }
-  if (!temDados && !o.ajuda) throw std::runtime_error("Informe a pasta dos dados com --dados PASTA");
+  if (!temDados) {
+    // The same folder scripts/run uses.
+    const char* estado = std::getenv("XDG_STATE_HOME");
+    const char* casa = std::getenv("HOME");
+    if (estado && *estado)
+      o.dados = std::filesystem::path(estado) / "quarvo-plataforma";
+    else if (casa && *casa)
+      o.dados = std::filesystem::path(casa) / ".local" / "state" / "quarvo-plataforma";
+    else if (!o.ajuda)
+      throw std::runtime_error("Informe a pasta dos dados com --dados PASTA");
+  }
   return o;
 }
 
 std::string textoAjuda() {
   return R"(plataforma: servidor substituto da API da plataforma (testes, benchmarks e demonstração)
 
-  --dados PASTA          pasta do banco SQLite (obrigatória; criada se faltar)
+  --dados PASTA          pasta do banco SQLite (padrão ~/.local/state/quarvo-plataforma)
   --porta N              porta (padrão 6206; 0 escolhe uma livre e imprime "porta N")
   --endereco IP          endereço de escuta (padrão 127.0.0.1)
   --semente ARQUIVO      tenants, usuários, turmas e lookups em JSON (sem ela: dados de demonstração)

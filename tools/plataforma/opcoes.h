@@ -14,7 +14,7 @@ using Json = nlohmann::ordered_json;
 struct Opcoes {
   std::string endereco = "127.0.0.1";  // loopback only unless asked otherwise
   int porta = 6206;                    // 0 picks a free port (printed as "porta N")
-  std::filesystem::path dados;         // folder of the SQLite file
+  std::filesystem::path dados;         // folder of the SQLite file (default: the user's state folder)
   std::optional<std::filesystem::path> semente;
   bool testes = false;                    // enables the /__teste/ routes
   std::string senhaDemo = "quarvo-demo";  // password of the built-in demo user
