@@ -39,7 +39,7 @@ const char* kCidades[] = {"São Paulo", "Florianópolis", "Belém",  "Goiânia",
 void gerarCsv(const std::string& caminho, std::uint64_t bytes, bool windows1252) {
   std::ofstream f(caminho, std::ios::binary);
   std::mt19937_64 g(42);
-  std::string buf = "id;nome;email;cpf;cidade;uf;nascimento;valor;situacao;observacao\n";
+  std::string buf = "id;nome;email;cpf;endereco;cidade;uf;nascimento;valor;situacao;observacao\n";
   std::uint64_t escritos = 0;
   for (std::uint64_t i = 1; escritos < bytes; ++i) {
     const char* nome = kNomes[g() % 16];
@@ -47,15 +47,17 @@ void gerarCsv(const std::string& caminho, std::uint64_t bytes, bool windows1252)
     char linha[512];
     const int n = std::snprintf(
         linha, sizeof linha,
-        "%llu;\"%s %s %s\";%s.%llu@exemplo.com.br;%03llu.%03llu.%03llu-%02llu;\"%s\";SP;%02llu/%02llu/%04llu;"
+        "%llu;\"%s %s %s\";%s.%llu@exemplo.com.br;%03llu.%03llu.%03llu-%02llu;\"Rua %s, %llu - apto "
+        "%llu\";\"%s\";SP;%02llu/%02llu/%04llu;"
         "\"%llu,%02llu\";\"ativo; em dia\";\"%s\"\n",
         static_cast<unsigned long long>(i), nome, kNomes[g() % 16], sobrenome, "aluno",
         static_cast<unsigned long long>(i), static_cast<unsigned long long>(g() % 1000),
         static_cast<unsigned long long>(g() % 1000), static_cast<unsigned long long>(g() % 1000),
-        static_cast<unsigned long long>(g() % 100), kCidades[g() % 8],
-        static_cast<unsigned long long>(1 + g() % 28), static_cast<unsigned long long>(1 + g() % 12),
-        static_cast<unsigned long long>(1960 + g() % 50), static_cast<unsigned long long>(g() % 100000),
-        static_cast<unsigned long long>(g() % 100),
+        static_cast<unsigned long long>(g() % 100), kSobrenomes[g() % 8],
+        static_cast<unsigned long long>(1 + g() % 3000), static_cast<unsigned long long>(1 + g() % 400),
+        kCidades[g() % 8], static_cast<unsigned long long>(1 + g() % 28),
+        static_cast<unsigned long long>(1 + g() % 12), static_cast<unsigned long long>(1960 + g() % 50),
+        static_cast<unsigned long long>(g() % 100000), static_cast<unsigned long long>(g() % 100),
         i % 1000 == 0 ? "observação com \"\"aspas\"\" e\nquebra de linha"
                       : "matrícula regular, turma de formatura 2025");
     buf.append(linha, static_cast<std::size_t>(n));
