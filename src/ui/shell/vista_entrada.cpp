@@ -52,6 +52,13 @@ VistaEntrada::~VistaEntrada() {
   m_servicos.sessao->aoMudar({});
 }
 
+Moldura* VistaEntrada::moldura() const {
+  return m_moldura.data();
+}
+TelaLogin* VistaEntrada::telaLogin() const {
+  return m_login.data();
+}
+
 void VistaEntrada::iniciar() {
   api::ServicoSessao* sessao = m_servicos.sessao;
   QtConcurrent::run([sessao] { sessao->restaurar(); }).then(this, [this] {
