@@ -2,6 +2,7 @@
 // expanded only when they hold a value, so the customary trailing run of a million empty rows
 // costs nothing; spanned cells become merged ranges.
 #include <charconv>
+#include <cstring>
 
 #include "nucleo/leitura/planilha.h"
 #include "nucleo/leitura/planilha_formato.h"
@@ -91,25 +92,53 @@ struct LeitorConteudo : ManipuladorXml {
       mesclasDaLinha.clear();
     } else if (nome == "table-cell" || nome == "covered-table-cell") {
       emCelula = true;
-      repeteCelula = lerRepeticao(atributo(a, "number-columns-repeated"));
-      const char* tv = atributoOffice(a, "value-type");
+      // One pass over the attributes (a cell carries several; this runs for every cell).
+      const char* repeticao = nullptr;
+      const char* tv = nullptr;
+      const char* data = nullptr;
+      const char* booleano = nullptr;
+      const char* textoAtributo = nullptr;
+      const char* spanC = nullptr;
+      const char* spanL = nullptr;
+      for (const char** p = a; p[0]; p += 2) {
+        const char* n = p[0];
+        const char* dois = std::strchr(n, ':');
+        const std::string_view local = dois ? std::string_view(dois + 1) : std::string_view(n);
+        const bool office = dois && dois - n == 6 && std::memcmp(n, "office", 6) == 0;
+        if (local == "number-columns-repeated")
+          repeticao = p[1];
+        else if (local == "value-type") {
+          if (office || !tv) tv = p[1];
+        } else if (local == "date-value")
+          data = p[1];
+        else if (local == "boolean-value")
+          booleano = p[1];
+        else if (local == "string-value")
+          textoAtributo = p[1];
+        else if (local == "number-columns-spanned")
+          spanC = p[1];
+        else if (local == "number-rows-spanned")
+          spanL = p[1];
+      }
+      repeteCelula = lerRepeticao(repeticao);
       tipoValor = tv ? tv : "";
       valorAtributo.clear();
       if (tipoValor == "date") {
-        if (const char* v = atributoOffice(a, "date-value")) valorAtributo = v;
+        if (data) valorAtributo = data;
       } else if (tipoValor == "boolean") {
-        if (const char* v = atributoOffice(a, "boolean-value")) valorAtributo = v;
+        if (booleano) valorAtributo = booleano;
       } else if (tipoValor == "string") {
-        if (const char* v = atributoOffice(a, "string-value")) valorAtributo = v;
+        if (textoAtributo) valorAtributo = textoAtributo;
       }
-      spanColunas = nome == "table-cell"
-                        ? static_cast<std::uint32_t>(std::min<std::uint64_t>(
-                              lerRepeticao(atributo(a, "number-columns-spanned")), kMaxColunasPlanilha))
-                        : 1;
-      spanLinhas = nome == "table-cell"
-                       ? static_cast<std::uint32_t>(std::min<std::uint64_t>(
-                             lerRepeticao(atributo(a, "number-rows-spanned")), kMaxLinhasPlanilha))
-                       : 1;
+      const bool coberta = nome != "table-cell";
+      spanColunas =
+          coberta
+              ? 1
+              : static_cast<std::uint32_t>(std::min<std::uint64_t>(lerRepeticao(spanC), kMaxColunasPlanilha));
+      spanLinhas =
+          coberta
+              ? 1
+              : static_cast<std::uint32_t>(std::min<std::uint64_t>(lerRepeticao(spanL), kMaxLinhasPlanilha));
       conteudo.clear();
       paragrafos = 0;
     } else if (emCelula && nome == "p") {
@@ -155,12 +184,12 @@ struct LeitorConteudo : ManipuladorXml {
     } else if (tipoValor.empty()) {
       // No value type: a cell with only text (or nothing).
       temValor = paragrafos > 0;
-      valor = conteudo;
+      valor = std::move(conteudo);
     } else if (tipoValor == "string" && paragrafos == 0) {
       valor = valorAtributo;
     } else {
       // float, percentage, currency, time, string: the text the sheet displays.
-      valor = conteudo;
+      valor = std::move(conteudo);
     }
     const std::uint64_t colunaInicial = coluna;
     coluna += repeteCelula;
@@ -173,8 +202,9 @@ struct LeitorConteudo : ManipuladorXml {
     if (!temValor) return;
     const std::uint64_t fim = std::min<std::uint64_t>(colunaInicial + repeteCelula, kMaxColunasPlanilha);
     contar(fim - colunaInicial);
-    for (std::uint64_t c = colunaInicial; c < fim; ++c)
+    for (std::uint64_t c = colunaInicial; c + 1 < fim; ++c)
       celulasDaLinha.push_back({0, static_cast<std::uint32_t>(c), valor});
+    celulasDaLinha.push_back({0, static_cast<std::uint32_t>(fim - 1), std::move(valor)});
   }
 
   void contar(std::uint64_t n) {
@@ -189,7 +219,12 @@ struct LeitorConteudo : ManipuladorXml {
       if (!celulasDaLinha.empty()) contar(celulasDaLinha.size() * (ate - linha - 1));
       for (std::uint64_t l = linha; l < ate; ++l) {
         const auto L = static_cast<std::uint32_t>(l);
-        for (const auto& c : celulasDaLinha) aba->celulas.push_back({L, c.coluna, c.texto});
+        // The last (usually only) copy of the row takes the texts instead of copying them.
+        if (l + 1 == ate) {
+          for (auto& c : celulasDaLinha) aba->celulas.push_back({L, c.coluna, std::move(c.texto)});
+        } else {
+          for (const auto& c : celulasDaLinha) aba->celulas.push_back({L, c.coluna, c.texto});
+        }
         for (const auto& m : mesclasDaLinha)
           aba->mesclas.push_back(
               {L, m.coluna0,

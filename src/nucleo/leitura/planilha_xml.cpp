@@ -72,6 +72,15 @@ struct Analisador {
     XML_SetElementHandler(p.get(), aoAbrir, aoFechar);
     XML_SetCharacterDataHandler(p.get(), aoTexto);
   }
+  void falhar() {
+    if (ctx.erro) std::rethrow_exception(ctx.erro);
+    throw ErroPlanilha("A planilha está corrompida: a parte " + parte + " não é um XML válido (" +
+                       XML_ErrorString(XML_GetErrorCode(p.get())) + ", linha " +
+                       std::to_string(XML_GetCurrentLineNumber(p.get())) + ").");
+  }
+  void alimentarBuffer(std::size_t n, bool fim) {
+    if (XML_ParseBuffer(p.get(), static_cast<int>(n), fim) == XML_STATUS_ERROR) falhar();
+  }
   void alimentar(const char* s, std::size_t n, bool fim) {
     while (n > 0 || fim) {
       const int pedaco = static_cast<int>(std::min<std::size_t>(n, 1 << 30));
@@ -91,9 +100,17 @@ struct Analisador {
 }  // namespace
 
 void analisarXml(const ArquivoZip& zip, std::string_view parte, ManipuladorXml& m) {
+  // Inflate straight into expat's own buffer: no copy of the (possibly huge) part.
   Analisador a(parte, m);
-  zip.lerEmPartes(parte, [&](const char* s, std::size_t n) { a.alimentar(s, n, false); });
-  a.alimentar("", 0, true);
+  constexpr std::size_t kPedaco = 256 * 1024;
+  zip.lerEmBuffers(
+      parte,
+      [&] {
+        void* b = XML_GetBuffer(a.p.get(), static_cast<int>(kPedaco));
+        if (!b) throw ErroPlanilha("Memória insuficiente para ler a planilha.");
+        return std::pair<char*, std::size_t>(static_cast<char*>(b), kPedaco);
+      },
+      [&](std::size_t n) { a.alimentarBuffer(n, n == 0); });
 }
 
 void analisarXml(std::string_view xml, std::string_view parte, ManipuladorXml& m) {

@@ -55,8 +55,9 @@ bool ArquivoZip::existe(std::string_view nome) const {
   return localizar(nome) >= 0;
 }
 
-void ArquivoZip::lerEmPartes(std::string_view nome,
-                             const std::function<void(const char*, std::size_t)>& receber) const {
+void ArquivoZip::lerEmBuffers(std::string_view nome,
+                              const std::function<std::pair<char*, std::size_t>()>& pedir,
+                              const std::function<void(std::size_t)>& entregue) const {
   const std::int64_t i = localizar(nome);
   if (i < 0) throw ErroPlanilha("A planilha está corrompida: falta a parte " + semBarra(nome) + ".");
   zip_stat_t st;
@@ -77,16 +78,26 @@ void ArquivoZip::lerEmPartes(std::string_view nome,
   std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> arq(
       zip_fopen_index(m_zip, static_cast<zip_uint64_t>(i), 0), zip_fclose);
   if (!arq) throw ErroPlanilha(kCorrompida);
-  std::vector<char> buf(256 * 1024);
   std::uint64_t total = 0;
   for (;;) {
-    const zip_int64_t n = zip_fread(arq.get(), buf.data(), buf.size());
+    const auto [destino, capacidade] = pedir();
+    const zip_int64_t n = zip_fread(arq.get(), destino, capacidade);
     if (n < 0) throw ErroPlanilha(kCorrompida);
-    if (n == 0) break;
     total += static_cast<std::uint64_t>(n);
     if (total > teto) throw ErroPlanilha(total > m_limite ? bomba : std::string(kCorrompida));
-    receber(buf.data(), static_cast<std::size_t>(n));
+    entregue(static_cast<std::size_t>(n));
+    if (n == 0) break;
   }
+}
+
+void ArquivoZip::lerEmPartes(std::string_view nome,
+                             const std::function<void(const char*, std::size_t)>& receber) const {
+  std::vector<char> buf(256 * 1024);
+  lerEmBuffers(
+      nome, [&] { return std::pair<char*, std::size_t>(buf.data(), buf.size()); },
+      [&](std::size_t n) {
+        if (n > 0) receber(buf.data(), n);
+      });
 }
 
 std::string ArquivoZip::ler(std::string_view nome) const {

@@ -27,6 +27,10 @@ class ArquivoZip {
   std::string ler(std::string_view nome) const;
   // The part in pieces of up to 256 KiB, in order; same failures as ler.
   void lerEmPartes(std::string_view nome, const std::function<void(const char*, std::size_t)>& receber) const;
+  // The part inflated straight into buffers the caller hands over: pedir() gives a buffer and
+  // its size, entregue(n) says n bytes landed there (0 at the end). Same failures as ler.
+  void lerEmBuffers(std::string_view nome, const std::function<std::pair<char*, std::size_t>()>& pedir,
+                    const std::function<void(std::size_t)>& entregue) const;
 
  private:
   std::int64_t localizar(std::string_view nome) const;
