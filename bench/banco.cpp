@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -72,9 +73,12 @@ std::int64_t novoJob(Banco& b) {
   return inserirJob(b, j);
 }
 
-// A realistic record of about 300 bytes, with a dedupe key in no particular order.
-NovaLinha linhaDeExemplo(std::int64_t i) {
-  const std::uint64_t cpf = (static_cast<std::uint64_t>(i) * 2654435761ULL) % 100000000000ULL;
+// A realistic record of about 300 bytes. Its dedupe key comes in no particular order (a CPF
+// column), or in line order (a sequential registration number).
+NovaLinha linhaDeExemplo(std::int64_t i, bool chavesAleatorias = true) {
+  const std::uint64_t cpf = chavesAleatorias
+                                ? (static_cast<std::uint64_t>(i) * 2654435761ULL) % 100000000000ULL
+                                : static_cast<std::uint64_t>(i);
   char cpfTexto[16];
   std::snprintf(cpfTexto, sizeof cpfTexto, "%011llu", static_cast<unsigned long long>(cpf));
   NovaLinha l;
@@ -97,22 +101,38 @@ NovaLinha linhaDeExemplo(std::int64_t i) {
   return l;
 }
 
+double cpuDaThread() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double cpuDoProcesso() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 struct Medida {
   double segundos = 0;
+  double segundosCpu = 0;        // CPU of the calls alone: the figure on a machine nobody else is using
   std::int64_t picoMemoria = 0;  // above the memory at the start
 };
 
 // Writes `total` rows into a new job in calls of kPorChamada; times only the store calls.
-Medida inserir(Banco& b, std::int64_t job, std::int64_t total) {
+Medida inserir(Banco& b, std::int64_t job, std::int64_t total, bool chavesAleatorias = true) {
   Medida m;
   const auto base = memoriaResidente();
   std::vector<NovaLinha> lote;
   lote.reserve(kPorChamada);
   for (std::int64_t i = 0; i < total; i += kPorChamada) {
     lote.clear();
-    for (std::int64_t k = i; k < std::min(total, i + kPorChamada); ++k) lote.push_back(linhaDeExemplo(k));
+    for (std::int64_t k = i; k < std::min(total, i + kPorChamada); ++k)
+      lote.push_back(linhaDeExemplo(k, chavesAleatorias));
     const auto t0 = Relogio::now();
+    const double c0 = cpuDaThread();
     inserirLinhas(b, job, lote);
+    m.segundosCpu += cpuDaThread() - c0;
     m.segundos += std::chrono::duration<double>(Relogio::now() - t0).count();
     m.picoMemoria = std::max(m.picoMemoria, memoriaResidente() - base);
   }
@@ -131,20 +151,24 @@ std::int64_t jobGrande() {
 void BM_InserirLinhas(benchmark::State& state) {
   auto& a = ambiente();
   const std::int64_t total = state.range(0);
+  const bool chavesAleatorias = state.range(1) != 0;
   Medida m;
   for (auto _ : state) {
     const auto job = novoJob(*a.banco);
-    m = inserir(*a.banco, job, total);
+    m = inserir(*a.banco, job, total, chavesAleatorias);
     state.SetIterationTime(m.segundos);
-    if (total == kLinhas && !a.jobGrande) a.jobGrande = job;
+    if (total == kLinhas && chavesAleatorias && !a.jobGrande) a.jobGrande = job;
   }
   state.counters["linhas_por_s"] = static_cast<double>(total) / m.segundos;
+  state.counters["linhas_por_s_cpu"] = static_cast<double>(total) / m.segundosCpu;
   state.counters["pico_memoria_MB"] = static_cast<double>(m.picoMemoria) / (1024.0 * 1024.0);
 }
-// 100,000 and 1,000,000 rows: the peak memory of the two must be alike.
+// 100,000 and 1,000,000 rows (the peak memory of the two must be alike); dedupe keys in no
+// order (1) or in line order (0).
 BENCHMARK(BM_InserirLinhas)
-    ->Arg(100'000)
-    ->Arg(kLinhas)
+    ->Args({100'000, 1})
+    ->Args({kLinhas, 1})
+    ->Args({kLinhas, 0})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
@@ -168,6 +192,8 @@ void BM_AtualizarLinha(benchmark::State& state) {
   auto& b = *ambiente().banco;
   const auto job = jobGrande();
   std::int64_t linha = state.thread_index();
+  static double cpuInicio = 0;
+  if (state.thread_index() == 0) cpuInicio = cpuDoProcesso();
   for (auto _ : state) {
     atualizarLinha(b, job, linha + 2,
                    {.status = "ok",
@@ -178,6 +204,11 @@ void BM_AtualizarLinha(benchmark::State& state) {
     linha = (linha + state.threads()) % kLinhas;
   }
   state.SetItemsProcessed(state.iterations());
+  // The statements run one at a time on the one connection: the CPU of the whole process per
+  // update bounds the rate a machine to itself reaches.
+  if (state.thread_index() == 0)
+    state.counters["cpu_por_atualizacao_us"] =
+        (cpuDoProcesso() - cpuInicio) * 1e6 / static_cast<double>(state.iterations() * state.threads());
 }
 BENCHMARK(BM_AtualizarLinha)->Threads(4)->UseRealTime()->MinTime(3.0);
 
@@ -201,6 +232,19 @@ void BM_ProximasPendentesMetadeEnviada(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ProximasPendentesMetadeEnviada)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The errors of a big job (the job detail reads 300 of them): 50 error rows among 1,000,000.
+void BM_LinhasPorStatusErros(benchmark::State& state) {
+  auto& b = *ambiente().banco;
+  const auto job = jobGrande();
+  static bool preparado = false;
+  if (!preparado) {
+    b.executarSql("UPDATE job_linhas SET status = 'erro' WHERE job_id = ? AND linha % 20000 = 7", {job});
+    preparado = true;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(linhasPorStatus(b, job, "erro", 300));
+}
+BENCHMARK(BM_LinhasPorStatusErros)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -23,6 +23,26 @@ std::vector<JobLinha> linhasDe(const std::vector<LinhaSql>& linhas) {
   return r;
 }
 
+// Rows of one status in line order. Two indexes answer it, each fast where the other is slow:
+// few rows of the status (the errors of a big job) are found through ix_job_linhas_status and
+// sorted, at a cost of those rows; many (the pending rows of a fresh job) are met soonest by
+// walking the job in line order along the primary key. A count that stops at the threshold
+// (reading the status index only) picks the walk. Both answer the same rows.
+std::vector<JobLinha> linhasEmOrdem(Banco& banco, std::int64_t jobId, const std::string& status,
+                                    std::int64_t limite, std::int64_t deslocamento) {
+  constexpr std::int64_t kPoucas = 2000;
+  static const std::string contagem =
+      "SELECT COUNT(*) FROM (SELECT 1 FROM job_linhas WHERE job_id = ? AND status = ? LIMIT ?)";
+  static const std::string peloStatus = selecaoLinhas() +
+                                        "INDEXED BY ix_job_linhas_status WHERE job_id = ? AND status = ? "
+                                        "ORDER BY linha LIMIT ? OFFSET ?";
+  static const std::string pelaLinha =
+      selecaoLinhas() + "WHERE job_id = ? AND +status = ? ORDER BY linha LIMIT ? OFFSET ?";
+  const auto n = banco.consultarUm(contagem, {jobId, status, kPoucas + 1})->valores()[0].comoInteiro();
+  return linhasDe(
+      banco.consultarSql(n <= kPoucas ? peloStatus : pelaLinha, {jobId, status, limite, deslocamento}));
+}
+
 std::string textoJson(const nlohmann::ordered_json& j) {
   return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
@@ -88,9 +108,7 @@ ContagemLinhas contarLinhas(Banco& banco, std::int64_t jobId) {
 }
 
 std::vector<JobLinha> proximasPendentes(Banco& banco, std::int64_t jobId, std::int64_t limite) {
-  static const std::string sql =
-      selecaoLinhas() + "WHERE job_id = ? AND status = 'pendente' ORDER BY linha LIMIT ?";
-  return linhasDe(banco.consultarSql(sql, {jobId, limite}));
+  return linhasEmOrdem(banco, jobId, "pendente", limite, 0);
 }
 
 std::vector<JobLinha> proximasPendentes(Banco& banco, std::int64_t jobId, std::int64_t limite,
@@ -102,9 +120,7 @@ std::vector<JobLinha> proximasPendentes(Banco& banco, std::int64_t jobId, std::i
 
 std::vector<JobLinha> linhasPorStatus(Banco& banco, std::int64_t jobId, const std::string& status,
                                       std::int64_t limite, std::int64_t deslocamento) {
-  static const std::string sql =
-      selecaoLinhas() + "WHERE job_id = ? AND status = ? ORDER BY linha LIMIT ? OFFSET ?";
-  return linhasDe(banco.consultarSql(sql, {jobId, status, limite, deslocamento}));
+  return linhasEmOrdem(banco, jobId, status, limite, deslocamento);
 }
 
 std::vector<std::string> listarChavesPendentes(Banco& banco, std::int64_t jobId) {

@@ -30,7 +30,10 @@ void atualizarLinha(Banco& banco, std::int64_t jobId, std::int64_t linha, const 
 // One grouped count by status; statuses without rows are 0.
 ContagemLinhas contarLinhas(Banco& banco, std::int64_t jobId);
 
-// "pendente" rows in ascending line order, at most `limite`.
+// "pendente" rows in ascending line order, at most `limite`. Fast while the pending rows are
+// few or lie near the start of the job; once many rows before them are finished, every call
+// walks past those (about 1 s on a job of 1,000,000 rows half sent): a caller that takes window
+// after window uses the form below.
 std::vector<JobLinha> proximasPendentes(Banco& banco, std::int64_t jobId, std::int64_t limite);
 // The same, from line `aPartirDe` on (lines before it are not looked at). A caller that walks
 // the pending rows window by window passes the line after its last window, so each call costs

@@ -112,6 +112,19 @@ TEST_F(LinhasJob, PendentesEmOrdemDeLinha) {
   EXPECT_EQ(numeros(linhasPorStatus(banco(), job, "erro")), (std::vector<std::int64_t>{5}));
 }
 
+TEST_F(LinhasJob, MuitasLinhasDoMesmoStatusTambemSaemEmOrdemDeLinha) {
+  // Past a few thousand rows of one status the rows are found another way; the answer is the same.
+  const auto job = novoJob();
+  std::vector<NovaLinha> linhas;
+  for (int i = 3000; i >= 2; --i) linhas.push_back({.linha = i, .status = i % 7 == 0 ? "erro" : "pendente"});
+  inserirLinhas(banco(), job, linhas);
+  inserirLinhas(banco(), job, {{.linha = 2, .status = "ok"}});  // rewritten after the others
+  EXPECT_EQ(numeros(proximasPendentes(banco(), job, 4)), (std::vector<std::int64_t>{3, 4, 5, 6}));
+  EXPECT_EQ(numeros(linhasPorStatus(banco(), job, "pendente", 3, 5)), (std::vector<std::int64_t>{9, 10, 11}));
+  EXPECT_EQ(numeros(linhasPorStatus(banco(), job, "erro", 3, 1)), (std::vector<std::int64_t>{14, 21, 28}));
+  EXPECT_EQ(linhasPorStatus(banco(), job, "pendente", 5000).size(), 2570u);
+}
+
 TEST_F(LinhasJob, ChavesPendentesELinhasComRegistro) {
   const auto job = novoJob();
   inserirLinhas(banco(), job,
