@@ -79,6 +79,7 @@ QPushButton* DialogoModal::adicionarBotao(const QString& texto, const char* vari
   b->setCursor(Qt::PointingHandCursor);
   m_botoes->addWidget(b);
   m_rodape->show();
+  b->show();  // a layout shows late children of a visible dialog only on the next event loop pass
   return b;
 }
 

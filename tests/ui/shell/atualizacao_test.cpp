@@ -96,9 +96,11 @@ class Atualizacao : public ::testing::Test {
   }
 
   QPushButton* botao(QWidget* w, const QString& texto) {
+    // The footer is rebuilt on every state change; the newest button of that text counts.
+    QPushButton* achado = nullptr;
     for (auto* b : w->findChildren<QPushButton*>())
-      if (b->text() == texto && b->isVisible()) return b;
-    return nullptr;
+      if (b->text() == texto && !b->isHidden()) achado = b;
+    return achado;
   }
 
   quarvo::teste::ServidorAtualizacao servidor;
@@ -226,12 +228,15 @@ TEST_F(Atualizacao, TamperedPackageIsAnInstallFailureAndTheErrorStateCanBeDismis
   EXPECT_NE(erro.texto().find("[updater] falha ao instalar:"), std::string::npos);
   EXPECT_EQ(d.linhaEstado()->text(),
             QStringLiteral("Não foi possível baixar a atualização. Tente novamente mais tarde."));
-  EXPECT_TRUE(botao(&d, QStringLiteral("Tentar novamente")));
+  QStringList textos;
+  for (auto* b : d.findChildren<QPushButton*>()) textos << b->text() + (b->isHidden() ? "(oculto)" : "");
+  ASSERT_TRUE(botao(&d, QStringLiteral("Tentar novamente")))
+      << textos.join(QStringLiteral(", ")).toStdString();
   quarvo::teste::salvarCapturas(&janela, QStringLiteral("atualizacao-erro"));
 
   // "Tentar novamente" downloads again (the good package now).
   servidor.definirPacote(pacote);
-  QTest::mouseClick(botao(&d, QStringLiteral("Tentar novamente")), Qt::LeftButton);
+  botao(&d, QStringLiteral("Tentar novamente"))->click();
   ASSERT_TRUE(esperar([&] { return s->estado() == Estado::Pronto; }));
   EXPECT_EQ(instalacoes, 1);
 

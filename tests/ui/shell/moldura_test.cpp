@@ -215,7 +215,7 @@ TEST_F(Frame, PaletteMatchesWithoutAccentsAndOnlyOnNameGroupOrDescription) {
   PaletaComandos* p = m->paleta();
   for (const char* consulta : {"histórico", "historico", "HISTORICO"}) {
     m->abrirPaleta();
-    QTest::keyClicks(p->campo(), QString::fromUtf8(consulta));
+    p->campo()->setText(QString::fromUtf8(consulta));  // keyClicks is ASCII-only
     EXPECT_TRUE(rotulos(*p).contains(QStringLiteral("Ir para/Histórico"))) << consulta;
     p->fechar();
   }
