@@ -187,6 +187,7 @@ QWidget* Moldura::montarBarra() {
     if (chave == QLatin1String("historico")) {
       m_badge = new kit::Badge(kit::Tom::Marca, b);
       m_badge->setObjectName(QStringLiteral("BadgeHistorico"));
+      b->setMinimumWidth(b->sizeHint().width() + 14);  // room for the badge after the label
       b->installEventFilter(this);
     }
   }
@@ -198,7 +199,8 @@ QWidget* Moldura::montarBarra() {
   m_busca = new QPushButton(QStringLiteral("Buscar destino ou ação"), barra);
   m_busca->setProperty("variante", "busca");
   m_busca->setCursor(Qt::PointingHandCursor);
-  m_busca->setMinimumWidth(230);
+  m_busca->setMinimumWidth(292);
+  m_busca->setStyleSheet(QStringLiteral("padding-right: 64px;"));  // room for the shortcut hint
   m_busca->setFocusPolicy(Qt::TabFocus);
   kit::iconeNoTema(m_busca, kit::Icone::Buscar, kit::Cor::TextoFraco, 16);
   auto* hb = new QHBoxLayout(m_busca);
