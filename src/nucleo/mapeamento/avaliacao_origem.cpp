@@ -148,8 +148,11 @@ ResultadoMapeamentos avaliarMapeamentos(std::span<const std::string> celulas,
     std::string v;
     try {
       OrigemCompilada(m.origem, cabecalhos).avaliar(celulas, v);
-      if (m.dePara)
-        if (const std::string* s = TabelaDePara(*m.dePara).substituto(v)) v = *s;
+      if (m.dePara) {
+        // Named, so the replacement it points into outlives the lookup.
+        const TabelaDePara tabela(*m.dePara);
+        if (const std::string* s = tabela.substituto(v)) v = *s;
+      }
     } catch (const ErroFormula& e) {
       r.erros.push_back({m.campo, e.what()});
       v.clear();

@@ -160,6 +160,8 @@ LinhaProcessada MontagemCompilada::montar(std::span<const std::string> celulas, 
   for (std::size_t i = 0; i < campos.size(); ++i) {
     const bool vazio = !textos[i] || textos[i]->empty();
     if (vazio && !campos[i].obrigatorio) continue;
+    // A required field the scope fills (the chosen class) is present in every payload.
+    if (vazio && d.escopo.contains(campos[i].campo) && !d.escopo[campos[i].campo].is_null()) continue;
     achados.clear();
     validarCampo(d.campos[i].regra,
                  vazio ? std::optional<std::string_view>() : std::optional<std::string_view>(*textos[i]),
