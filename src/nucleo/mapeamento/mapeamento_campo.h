@@ -1,5 +1,5 @@
 #pragma once
-// One destination field's source specification (Mapeamento), its source kinds and the row
+// One destination field's source description (Mapeamento), its source kinds and the row
 // filters of a configuration, with the JSON forms configurations and templates store.
 // Plain value types; copy freely, any thread.
 #include <nlohmann/json.hpp>
@@ -23,7 +23,7 @@ struct RegraCondicional {
   bool operator==(const RegraCondicional&) const = default;
 };
 
-// The source specification (`origem`). `tipo` is one of "coluna", "constante", "concat",
+// The source description (`origem`). `tipo` is one of "coluna", "constante", "concat",
 // "fatia", "expressao", "condicional", "vazio"; any other kind gives the empty text. Only the
 // members of the kind are used (and written to JSON).
 struct OrigemMapeamento {
