@@ -118,6 +118,11 @@ std::unique_ptr<Banco> Banco::abrir(const std::filesystem::path& arquivo) {
   try {
     auto impl = std::make_unique<Impl>(arquivo);
     for (auto sql : pragmasAbertura()) impl->executarInterno(sql);
+    // Checkpoints (the only moments WAL with synchronous NORMAL waits for the disk) every
+    // ~40 MB of log instead of every ~4 MB: the engine's workers write one small transaction
+    // per row outcome, and fsyncs every few hundred of them cost more than the writes.
+    // A connection setting; the file's format is unchanged.
+    impl->executarInterno("PRAGMA wal_autocheckpoint = 10000");
     for (auto sql : migracoes()) impl->executarInterno(sql);
     return std::unique_ptr<Banco>(new Banco(std::move(impl)));
   } catch (const SQLite::Exception& e) {

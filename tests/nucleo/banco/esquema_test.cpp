@@ -145,6 +145,7 @@ TEST_F(BancoTeste, PragmasDaConexao) {
   EXPECT_EQ(banco().consultarUm("PRAGMA journal_mode")->valores()[0].comoTexto(), "wal");
   EXPECT_EQ(banco().consultarUm("PRAGMA foreign_keys")->valores()[0].comoInteiro(), 1);
   EXPECT_EQ(banco().consultarUm("PRAGMA synchronous")->valores()[0].comoInteiro(), 1);  // NORMAL
+  EXPECT_EQ(banco().consultarUm("PRAGMA wal_autocheckpoint")->valores()[0].comoInteiro(), 10000);
 }
 
 }  // namespace
