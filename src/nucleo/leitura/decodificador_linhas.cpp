@@ -2,6 +2,13 @@
 
 #include <simdjson.h>
 
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define QUARVO_SSE2 1
+#endif
+
 #include "host/encoding.h"
 
 namespace quarvo::leitura {
@@ -32,13 +39,15 @@ DecodificadorLinhas::DecodificadorLinhas(std::string encoding) : m_encoding(std:
   } else if (byteUnico(m_encoding)) {
     m_modo = Modo::Tabela;
     for (int b = 0; b < 256; ++b) {
-      m_tabela[b] = host::decodificar(std::string(1, static_cast<char>(b)), m_encoding);
-      // A byte that vanishes (a leading U+FEFF is dropped) would not decode on its own the
-      // same way inside a line: leave such encodings to the general path.
-      if (m_tabela[b].empty()) {
+      const std::string t = host::decodificar(std::string(1, static_cast<char>(b)), m_encoding);
+      // A byte that vanishes (a leading U+FEFF is dropped) or that would not fit would not
+      // decode on its own the same way inside a line: leave such encodings to the general path.
+      if (t.empty() || t.size() > 4) {
         m_modo = Modo::Geral;
         break;
       }
+      std::memcpy(m_tabela[b].utf8, t.data(), t.size());
+      m_tabela[b].tamanho = static_cast<unsigned char>(t.size());
     }
   }
 }
@@ -52,23 +61,42 @@ void DecodificadorLinhas::decodificar(std::string& bruta, std::string& texto) {
         return;
       }
     } else {
-      texto.clear();
-      bool ascii = true;
-      for (unsigned char c : bruta)
-        if (c >= 0x80) {
-          ascii = false;
-          break;
-        }
-      if (ascii) {
-        texto.swap(bruta);
+      const char* p = bruta.data();
+      const char* const fim = p + bruta.size();
+      const char* q = p;
+      while (q < fim && static_cast<unsigned char>(*q) < 0x80) ++q;
+      if (q == fim) {
+        texto.swap(bruta);  // all ASCII: the same bytes
         return;
       }
-      for (unsigned char c : bruta) {
-        if (c < 0x80)
-          texto.push_back(static_cast<char>(c));
-        else
-          texto.append(m_tabela[c]);
+      // At most 4 bytes per byte; each table entry is copied as 4 bytes, its length counted.
+      // The scratch buffer only grows, so no line pays for clearing it.
+      if (m_saida.size() < bruta.size() * 4) m_saida.resize(bruta.size() * 4);
+      char* const saida = m_saida.data();
+      char* o = saida;
+      std::memcpy(o, p, static_cast<std::size_t>(q - p));
+      o += q - p;
+      for (; q < fim; ++q) {
+#ifdef QUARVO_SSE2
+        // Sixteen ASCII bytes in a row go over at once.
+        while (fim - q >= 16) {
+          const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+          if (_mm_movemask_epi8(x) != 0) break;
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(o), x);
+          q += 16;
+          o += 16;
+        }
+        if (q == fim) break;
+#endif
+        const auto c = static_cast<unsigned char>(*q);
+        if (c < 0x80) {
+          *o++ = static_cast<char>(c);
+        } else {
+          std::memcpy(o, m_tabela[c].utf8, 4);
+          o += m_tabela[c].tamanho;
+        }
       }
+      texto.assign(saida, static_cast<std::size_t>(o - saida));
       return;
     }
   }

@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quarvo::leitura {
 
@@ -23,7 +24,12 @@ class DecodificadorLinhas {
   enum class Modo { Utf8, Tabela, Geral };
   std::string m_encoding;
   Modo m_modo = Modo::Geral;
-  std::array<std::string, 256> m_tabela;
+  struct Byte {
+    char utf8[4];
+    unsigned char tamanho;
+  };
+  std::array<Byte, 256> m_tabela{};
+  std::vector<char> m_saida;
 };
 
 }  // namespace quarvo::leitura

@@ -311,20 +311,26 @@ class Leitura {
     for (auto& c : m_celulas) c.clear();
     for (std::size_t i = 0; i < m_pares.n; ++i) {
       auto& [chave, texto] = m_pares.itens[i];
-      auto it = m_indice.find(chave);
       std::size_t k;
-      if (it == m_indice.end()) {
+      // Records mostly repeat the keys of the one before, in the same order: compare with
+      // those before hashing.
+      if (i < m_ultimas.size() && m_cabecalhos[m_ultimas[i]] == chave) {
+        k = m_ultimas[i];
+      } else if (auto it = m_indice.find(chave); it != m_indice.end()) {
+        k = it->second;
+      } else {
         k = m_cabecalhos.size();
         m_indice.emplace(chave, k);
         m_cabecalhos.push_back(chave);
         m_celulas.emplace_back();
-      } else {
-        k = it->second;
       }
+      if (i < m_ultimas.size())
+        m_ultimas[i] = k;
+      else
+        m_ultimas.push_back(k);
       m_celulas[k].swap(texto);
     }
-    for (const auto& c : m_celulas) m_tabela.adicionarCelula(c);
-    m_tabela.fecharLinha();
+    m_tabela.adicionarLinha(m_celulas);
   }
 
   template <typename V>
@@ -394,6 +400,7 @@ class Leitura {
   TabelaTexto& m_tabela;
   std::unordered_map<std::string, std::size_t, HashTexto, std::equal_to<>> m_indice;
   std::vector<std::string> m_celulas;
+  std::vector<std::size_t> m_ultimas;  // header index of each key of the last record
 };
 
 // The text padded as simdjson needs, copied only when its own spare capacity is too small.
@@ -430,18 +437,26 @@ void lerDocumentoJson(std::string& texto, const std::string& caminhoArray,
 
 // One line of JSON Lines: parsed, flattened and recorded; false when it does not parse (the
 // line is then skipped, leaving no trace in the headers).
-bool lerLinhaJson(od::parser& parser, std::string& buffer, std::string_view linha, Pares& pares,
+// `linha` lies inside a buffer with at least SIMDJSON_PADDING readable bytes after it
+// (`capacidade` counts from its start).
+bool lerLinhaJson(od::parser& parser, std::string_view linha, std::size_t capacidade, Pares& pares,
                   Leitura& leitura) {
-  buffer.assign(linha);
-  buffer.append(simdjson::SIMDJSON_PADDING, '\0');
   od::document doc;
-  if (parser.iterate(buffer.data(), linha.size(), buffer.size()).get(doc)) return false;
+  if (parser.iterate(linha.data(), linha.size(), capacidade).get(doc)) return false;
   pares.limpar();
   Achatador achatador(pares);
   std::string prefixo;
   if (achatador.achatar(doc, prefixo, 0) || verificarFim(doc)) return false;
   leitura.gravar();
   return true;
+}
+
+// UTF-16 length of valid UTF-8 (decoded text always is): every byte that does not continue a
+// character starts one, and those of four bytes take two units.
+std::uint64_t unidadesUtf16(std::string_view s) {
+  std::uint64_t n = 0;
+  for (unsigned char c : s) n += ((c & 0xC0) != 0x80) + (c >= 0xF0);
+  return n;
 }
 
 InfoOrigem infoBase(const ConfigOrigem& config) {
@@ -480,7 +495,7 @@ std::unique_ptr<Origem> abrirOrigemJson(const ConfigOrigem& config) {
     od::parser parser;
     Pares pares;
     Leitura leitura(pares, cabecalhos, tabela);
-    std::string bruta, texto, buffer;
+    std::string bruta, texto;
     std::uint64_t caracteres = 0;
     std::uint64_t antes = leitor.offset();
     while (leitor.proximaBruta(bruta)) {
@@ -491,12 +506,15 @@ std::unique_ptr<Origem> abrirOrigemJson(const ConfigOrigem& config) {
       // byte-order mark the whole-text decoding would drop.
       const std::uint64_t usados = bytesLinha + bomRestante;
       const std::uint64_t fimDeLinha = depois - antes > usados ? depois - antes - usados : 0;
-      caracteres += comum::comprimentoUtf16(texto) + fimDeLinha / unidade;
+      caracteres += unidadesUtf16(texto) + fimDeLinha / unidade;
       bomRestante = 0;
       antes = depois;
       const auto [a, b] = comum::limitesSemEspaco(texto);
       if (a == b) continue;
-      lerLinhaJson(parser, buffer, std::string_view(texto).substr(a, b - a), pares, leitura);
+      // The parser reads a little past the value: the line's own buffer has the room.
+      if (texto.capacity() < texto.size() + simdjson::SIMDJSON_PADDING)
+        texto.reserve(texto.size() + simdjson::SIMDJSON_PADDING);
+      lerLinhaJson(parser, std::string_view(texto).substr(a, b - a), texto.capacity() - a, pares, leitura);
     }
     info.tamanho = caracteres;
   } else {
@@ -512,11 +530,13 @@ std::unique_ptr<Origem> abrirOrigemJson(const ConfigOrigem& config) {
       od::parser parser;
       Pares pares;
       Leitura leitura(pares, cabecalhos, tabela);
-      std::string buffer;
+      comPreenchimento(texto);  // every line then has the text's padding after it
       for (auto linha : dividirLinhas(texto)) {
         const auto [a, b] = comum::limitesSemEspaco(linha);
         if (a == b) continue;
-        lerLinhaJson(parser, buffer, linha.substr(a, b - a), pares, leitura);
+        const std::string_view valor = linha.substr(a, b - a);
+        lerLinhaJson(parser, valor, texto.capacity() - static_cast<std::size_t>(valor.data() - texto.data()),
+                     pares, leitura);
       }
     } else {
       lerDocumentoJson(texto, config.caminhoArray.value_or(""), cabecalhos, tabela);

@@ -11,16 +11,14 @@
 
 namespace quarvo::leitura {
 
-// Not thread-safe on its own; OrigemTabela guards it.
+// Not thread-safe on its own; OrigemTabela guards it. The bytes live in blocks of 4 MiB that
+// are never moved, so growing the table never copies what it holds; a row sits whole in one
+// block.
 class TabelaTexto {
  public:
-  TabelaTexto() { m_inicioLinha.push_back(0); }
-  void adicionarCelula(std::string_view texto) {
-    m_dados.append(texto);
-    m_fimCelula.push_back(m_dados.size());
-  }
-  void fecharLinha() { m_inicioLinha.push_back(m_fimCelula.size()); }
-  std::size_t linhas() const { return m_inicioLinha.size() - 1; }
+  // Appends a row of cells.
+  void adicionarLinha(const std::vector<std::string>& celulas);
+  std::size_t linhas() const { return m_posLinha.size(); }
   // Keeps the first n rows.
   void truncar(std::size_t n);
   // Row i into `linha` (its storage reused), completed with empty cells up to `minimo`.
@@ -28,9 +26,15 @@ class TabelaTexto {
   void liberar();
 
  private:
-  std::string m_dados;
-  std::vector<std::uint64_t> m_fimCelula;
-  std::vector<std::uint64_t> m_inicioLinha;  // index of each row's first cell, plus one past the end
+  struct Liberar {
+    void operator()(char* p) const;
+  };
+  std::vector<std::unique_ptr<char, Liberar>> m_blocos;
+  std::size_t m_livreNoBloco = 0;  // bytes left in the last block
+  std::size_t m_usadoNoBloco = 0;
+  std::vector<std::uint64_t> m_posLinha;        // (block << 32) | offset of each row's bytes
+  std::vector<std::uint64_t> m_primeiraCelula;  // index in m_fimCelula of each row's first cell
+  std::vector<std::uint32_t> m_fimCelula;       // end of each cell, from its row's start
 };
 
 // An origem em memória over a TabelaTexto: exact totalLinhas, rows completed to the headers.
