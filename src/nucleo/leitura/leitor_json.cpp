@@ -563,12 +563,12 @@ std::vector<std::pair<std::string, std::string>> achatarRegistro(std::string_vie
   // Duplicate columns keep their first place and take the last text, as the reader records them.
   std::vector<std::pair<std::string, std::string>> r;
   for (std::size_t i = 0; i < pares.n; ++i) {
-    auto& [chave, valor] = pares.itens[i];
-    auto it = std::find_if(r.begin(), r.end(), [&](const auto& p) { return p.first == chave; });
+    auto& par = pares.itens[i];
+    auto it = std::find_if(r.begin(), r.end(), [&](const auto& p) { return p.first == par.first; });
     if (it != r.end())
-      it->second = std::move(valor);
+      it->second = std::move(par.second);
     else
-      r.emplace_back(std::move(chave), std::move(valor));
+      r.emplace_back(std::move(par.first), std::move(par.second));
   }
   return r;
 }

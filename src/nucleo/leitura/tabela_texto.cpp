@@ -39,7 +39,7 @@ void TabelaTexto::adicionarLinha(const std::vector<std::string>& celulas) {
   for (const auto& c : celulas) total += c.size();
   // Cell ends are kept in 32 bits, relative to the row.
   if (total > 0xFFFFFFFFu) throw ErroLeitura("Registro grande demais para ser lido (mais de 4 GiB).");
-  if (total > m_livreNoBloco) {
+  if (m_blocos.empty() || total > m_livreNoBloco) {
     // A row larger than a block gets a block of its own size.
     const std::size_t tamanho = std::max(kBloco, total);
     m_blocos.emplace_back(novoBloco(tamanho));

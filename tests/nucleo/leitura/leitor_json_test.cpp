@@ -159,6 +159,13 @@ TEST(LeitorJsonLines, LinhaQuebradaEPulada) {
   }
 }
 
+// Records whose cells are all empty still make rows, also as the very first one.
+TEST(LeitorJsonLines, RegistrosVazios) {
+  auto origem = lerOrigem(configConteudo("\"\"\n{}\n{\"a\":\"\"}\n", "jsonl"));
+  EXPECT_EQ(origem->cabecalhos(), (V{"", "a"}));
+  EXPECT_EQ(lerTudo(*origem), (Linhas{{"", ""}, {"", ""}, {"", ""}}));
+}
+
 TEST(LeitorJsonLines, ArquivoVazioNaoTemLinhas) {
   ArquivoTemp a("", "x.jsonl");
   auto origem = lerOrigem(configArquivo(a.caminho(), "jsonl"));
