@@ -158,13 +158,27 @@ std::string fatiaUtf16(std::string_view s, long long inicio, std::optional<long 
   const long long a = ajustar(inicio);
   const long long b = fim ? ajustar(*fim) : len;
   if (b <= a) return {};
-  return paraUtf8(std::u16string_view(u).substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a)));
+  return paraUtf8(
+      std::u16string_view(u).substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a)));
 }
 
 bool ehEspaco(char32_t c) {
   switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0:
-    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF:
       return true;
     default:
       return c >= 0x2000 && c <= 0x200A;
@@ -220,11 +234,17 @@ std::string aparar(std::string_view s) {
   return b > a ? std::string(s.substr(a, b - a)) : std::string();
 }
 
-std::string apararInicio(std::string_view s) { return std::string(s.substr(fimDoEspacoInicial(s))); }
+std::string apararInicio(std::string_view s) {
+  return std::string(s.substr(fimDoEspacoInicial(s)));
+}
 
-std::string apararFim(std::string_view s) { return std::string(s.substr(0, inicioDoEspacoFinal(s))); }
+std::string apararFim(std::string_view s) {
+  return std::string(s.substr(0, inicioDoEspacoFinal(s)));
+}
 
-bool ehEmBranco(std::string_view s) { return fimDoEspacoInicial(s) == s.size(); }
+bool ehEmBranco(std::string_view s) {
+  return fimDoEspacoInicial(s) == s.size();
+}
 
 std::pair<std::size_t, std::size_t> limitesSemEspaco(std::string_view s) {
   const std::size_t a = fimDoEspacoInicial(s);
@@ -281,7 +301,9 @@ std::string maiusculas(std::string_view s) {
   return utf8De(u);
 }
 
-std::string chaveSemAcentos(std::string_view s) { return minusculas(removerAcentos(s)); }
+std::string chaveSemAcentos(std::string_view s) {
+  return minusculas(removerAcentos(s));
+}
 
 int compararPtBr(std::string_view a, std::string_view b) {
   // A Collator is not safe to share between threads for compare; one per thread.
@@ -300,7 +322,8 @@ int compararPtBr(std::string_view a, std::string_view b) {
 
 std::string agruparMilhares(long long n) {
   const bool negativo = n < 0;
-  const unsigned long long v = negativo ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+  const unsigned long long v =
+      negativo ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
   const std::string d = std::to_string(v);
   std::string r;
   r.reserve(d.size() + d.size() / 3 + 1);
