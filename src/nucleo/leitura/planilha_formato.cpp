@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "nucleo/comum/numero.h"
 
@@ -807,6 +808,40 @@ std::string FormatoNumero::formatar(double v, bool data1904) const {
   for (const auto& k : secao->tokens) temArroba = temArroba || k.tipo == Tipo::Arroba;
   if (soTexto && temArroba) return textoGeral(v);
   return formatarNumeroSecao(*secao, v, comSinal);
+}
+
+std::string textoDeErroCelula(std::uint8_t codigo) {
+  switch (codigo) {
+    case 0x00:
+      return "#NULL!";
+    case 0x07:
+      return "#DIV/0!";
+    case 0x0F:
+      return "#VALUE!";
+    case 0x17:
+      return "#REF!";
+    case 0x1D:
+      return "#NAME?";
+    case 0x24:
+      return "#NUM!";
+    case 0x2A:
+      return "#N/A";
+    case 0x2B:
+      return "#GETTING_DATA";
+    default:
+      return "#ERR!";
+  }
+}
+
+double numeroRk(std::uint32_t rk) {
+  double v;
+  if (rk & 2) {
+    v = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
+  } else {
+    const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFC) << 32;
+    std::memcpy(&v, &bits, 8);
+  }
+  return (rk & 1) ? v / 100 : v;
 }
 
 }  // namespace quarvo::leitura

@@ -6,6 +6,7 @@
 // date as yyyy-mm-dd (plus " hh:mm:ss" when the time is not midnight); a time-only format is
 // rendered by its pattern ("h:mm" -> "14:30"). Format codes use the file's invariant syntax
 // ("." decimal, "," grouping). Pure; a FormatoNumero may be shared read-only across threads.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,5 +87,12 @@ class FormatoNumero {
   bool m_data = false;
   bool m_geral = true;
 };
+
+// Displayed text of a cell error code of the binary formats (xls and xlsb share the codes).
+std::string textoDeErroCelula(std::uint8_t codigo);
+
+// RK number of the binary formats: 30 bits of an integer or of a double's high word,
+// optionally divided by 100.
+double numeroRk(std::uint32_t rk);
 
 }  // namespace quarvo::leitura

@@ -88,38 +88,6 @@ struct LeituraBiff {
   std::map<std::string, FolhaBiff> folhas;
 };
 
-std::string textoDeErroBiff(std::uint8_t codigo) {
-  switch (codigo) {
-    case 0x00:
-      return "#NULL!";
-    case 0x07:
-      return "#DIV/0!";
-    case 0x0F:
-      return "#VALUE!";
-    case 0x17:
-      return "#REF!";
-    case 0x1D:
-      return "#NAME?";
-    case 0x24:
-      return "#NUM!";
-    case 0x2A:
-      return "#N/A";
-    default:
-      return "#ERR!";
-  }
-}
-
-double rkBiff(std::uint32_t rk) {
-  double v;
-  if (rk & 2) {
-    v = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
-  } else {
-    const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFC) << 32;
-    std::memcpy(&v, &bits, 8);
-  }
-  return (rk & 1) ? v / 100 : v;
-}
-
 // A BIFF string of `cch` characters at `p`, 8-bit or UTF-16 by the flag byte before it.
 std::string textoBiff(const std::string& s, std::size_t p, std::size_t cch, bool largo, std::size_t fim) {
   std::u16string u;
@@ -200,18 +168,19 @@ LeituraBiff lerBiff(const std::string& fluxo) {
           break;
         case 0x027E:  // RK
           if (tam >= 10)
-            folha.celulas.push_back({linha, coluna, formatar(ixfe, rkBiff(u32(fluxo, carga + 6)))});
+            folha.celulas.push_back({linha, coluna, formatar(ixfe, numeroRk(u32(fluxo, carga + 6)))});
           break;
         case 0x00BD:  // MULRK: consecutive RK cells of one row
           for (std::size_t k = carga + 4, c = coluna; k + 6 <= fim - 2; k += 6, ++c)
             folha.celulas.push_back(
-                {linha, static_cast<std::uint32_t>(c), formatar(u16(fluxo, k), rkBiff(u32(fluxo, k + 2)))});
+                {linha, static_cast<std::uint32_t>(c), formatar(u16(fluxo, k), numeroRk(u32(fluxo, k + 2)))});
           break;
         case 0x0205:  // BOOLERR
           if (tam >= 8) {
             const std::uint8_t v = static_cast<std::uint8_t>(fluxo[carga + 6]);
             folha.celulas.push_back(
-                {linha, coluna, fluxo[carga + 7] ? textoDeErroBiff(v) : textoDaCelula(ValorCelula(v != 0))});
+                {linha, coluna,
+                 fluxo[carga + 7] ? textoDeErroCelula(v) : textoDaCelula(ValorCelula(v != 0))});
           }
           break;
         case 0x0006:  // FORMULA: its cached result (a text result is left to FreeXL)
@@ -226,7 +195,7 @@ LeituraBiff lerBiff(const std::string& fluxo) {
             } else if (t == 1) {
               folha.celulas.push_back({linha, coluna, textoDaCelula(ValorCelula(v != 0))});
             } else if (t == 2) {
-              folha.celulas.push_back({linha, coluna, textoDeErroBiff(v)});
+              folha.celulas.push_back({linha, coluna, textoDeErroCelula(v)});
             }
           }
           break;

@@ -130,41 +130,6 @@ void percorrer(std::string_view dados, F&& f) {
   }
 }
 
-// RkNumber: 30 bits of an integer or of a double's high word, optionally divided by 100.
-double lerRk(std::uint32_t rk) {
-  double v;
-  if (rk & 2) {
-    v = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
-  } else {
-    const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFC) << 32;
-    std::memcpy(&v, &bits, 8);
-  }
-  return (rk & 1) ? v / 100 : v;
-}
-
-std::string textoDeErro(std::uint8_t codigo) {
-  switch (codigo) {
-    case 0x00:
-      return "#NULL!";
-    case 0x07:
-      return "#DIV/0!";
-    case 0x0F:
-      return "#VALUE!";
-    case 0x17:
-      return "#REF!";
-    case 0x1D:
-      return "#NAME?";
-    case 0x24:
-      return "#NUM!";
-    case 0x2A:
-      return "#N/A";
-    case 0x2B:
-      return "#GETTING_DATA";
-    default:
-      return "#ERR!";
-  }
-}
-
 class PastaXlsb : public LeitorPasta {
  public:
   PastaXlsb(std::string_view bytes, const LimitesPlanilha& limites)
@@ -248,7 +213,7 @@ class PastaXlsb : public LeitorPasta {
       switch (tipo) {
         case kCellRk:
         case kShortRk:
-          texto = formatar(estilo, lerRk(c.u32()));
+          texto = formatar(estilo, numeroRk(c.u32()));
           break;
         case kCellReal:
         case kShortReal:
@@ -258,7 +223,7 @@ class PastaXlsb : public LeitorPasta {
         case kCellError:
         case kShortError:
         case kFmlaError:
-          texto = textoDeErro(c.u8());
+          texto = textoDeErroCelula(c.u8());
           break;
         case kCellBool:
         case kShortBool:
