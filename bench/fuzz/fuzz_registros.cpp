@@ -5,38 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "apoio/divisao_referencia.h"
 #include "nucleo/comum/texto.h"
 #include "nucleo/leitura/registros.h"
 
 using namespace quarvo::leitura;
-
-namespace {
-
-// The splitting rule character by character: the reference for dividirCampos' fast paths.
-Linha referencia(const std::string& r, const std::string& d, const std::string& q, bool dobradas) {
-  Linha cells(1);
-  bool dentro = false;
-  for (std::size_t i = 0; i < r.size();) {
-    if (!q.empty() && r.compare(i, q.size(), q) == 0) {
-      if (dentro && dobradas && r.compare(i + q.size(), q.size(), q) == 0) {
-        cells.back() += q;
-        i += 2 * q.size();
-      } else {
-        dentro = !dentro;
-        i += q.size();
-      }
-    } else if (!dentro && r.compare(i, d.size(), d) == 0) {
-      cells.emplace_back();
-      i += d.size();
-    } else {
-      cells.back() += r[i++];
-    }
-  }
-  for (auto& c : cells) c = quarvo::comum::aparar(c);
-  return cells;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
   if (tamanho < 2) return 0;
@@ -57,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
   std::vector<Linha> esperado;
   for (const auto& r : juntarRegistros(linhas, aspa, dobradas)) {
     esperado.push_back(dividirCampos(r, delimitador, aspa, dobradas));
-    if (esperado.back() != referencia(r, delimitador, aspa, dobradas)) std::abort();
+    if (esperado.back() != referenciaDivisao(r, delimitador, aspa, dobradas)) std::abort();
   }
   std::vector<Linha> obtido;
   MontadorRegistros montador(delimitador, aspa, dobradas);

@@ -4,39 +4,11 @@
 
 #include <random>
 
+#include "apoio/divisao_referencia.h"
 #include "nucleo/comum/texto.h"
 
 using namespace quarvo::leitura;
 using V = std::vector<std::string>;
-
-namespace {
-
-// The splitting rule written out character by character, as the reference the fast paths of
-// dividirCampos must match.
-V referencia(const std::string& r, const std::string& d, const std::string& q, bool dobradas) {
-  V cells(1);
-  bool dentro = false;
-  for (std::size_t i = 0; i < r.size();) {
-    if (!q.empty() && r.compare(i, q.size(), q) == 0) {
-      if (dentro && dobradas && r.compare(i + q.size(), q.size(), q) == 0) {
-        cells.back() += q;
-        i += 2 * q.size();
-      } else {
-        dentro = !dentro;
-        i += q.size();
-      }
-    } else if (!dentro && r.compare(i, d.size(), d) == 0) {
-      cells.emplace_back();
-      i += d.size();
-    } else {
-      cells.back() += r[i++];
-    }
-  }
-  for (auto& c : cells) c = quarvo::comum::aparar(c);
-  return cells;
-}
-
-}  // namespace
 
 TEST(DividirCampos, IgualARegraCaractereACaractere) {
   std::mt19937 gerador(23);
@@ -49,7 +21,7 @@ TEST(DividirCampos, IgualARegraCaractereACaractere) {
     for (int j = 0; j < k; ++j) r += pedacos[gerador() % std::size(pedacos)];
     const auto& [d, q] = regras[gerador() % std::size(regras)];
     const bool dobradas = gerador() % 2;
-    ASSERT_EQ(dividirCampos(r, d, q, dobradas), referencia(r, d, q, dobradas))
+    ASSERT_EQ(dividirCampos(r, d, q, dobradas), referenciaDivisao(r, d, q, dobradas))
         << ::testing::PrintToString(r) << " " << d << " " << q << " " << dobradas;
   }
 }
