@@ -124,6 +124,15 @@ std::unique_ptr<Banco> Banco::abrir(const std::filesystem::path& arquivo) {
     // A connection setting; the file's format is unchanged.
     impl->executarInterno("PRAGMA wal_autocheckpoint = 10000");
     for (auto sql : migracoes()) impl->executarInterno(sql);
+    for (const auto& c : colunasAcrescentadas()) {
+      // Names come from the fixed schema list, never from outside.
+      SQLite::Statement existe(impl->db, "SELECT 1 FROM pragma_table_info(?) WHERE name = ?");
+      existe.bind(1, std::string(c.tabela));
+      existe.bind(2, std::string(c.coluna));
+      if (!existe.executeStep())
+        impl->executarInterno("ALTER TABLE " + std::string(c.tabela) + " ADD COLUMN " +
+                              std::string(c.coluna) + " " + std::string(c.tipo));
+    }
     return std::unique_ptr<Banco>(new Banco(std::move(impl)));
   } catch (const SQLite::Exception& e) {
     relancar(e);

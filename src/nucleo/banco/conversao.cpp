@@ -93,6 +93,7 @@ JobLinha jobLinhaDe(const LinhaSql& l) {
   j.estagio = r.textoOuNulo();
   j.erro = r.textoOuNulo();
   j.atualizadoEm = r.textoOuNulo();
+  j.operacao = r.textoOuNulo();
   return j;
 }
 

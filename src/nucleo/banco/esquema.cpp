@@ -174,9 +174,9 @@ constexpr std::array<std::string_view, 23> kJobs = {
     "tenant_nome",  "turma_id",        "turma_nome",    "ambiente",    "arquivo_nome", "arquivo_caminho",
     "arquivo_hash", "arquivo_tamanho", "total_linhas",  "modo",        "status",       "config_json",
     "resumo_json",  "usuario_nome",    "criado_em",     "iniciado_em", "finalizado_em"};
-constexpr std::array<std::string_view, 10> kJobLinhas = {
-    "job_id",      "linha",      "chave_dedupe", "payload_json", "status",
-    "registro_id", "tentativas", "estagio",      "erro",         "atualizado_em"};
+constexpr std::array<std::string_view, 11> kJobLinhas = {
+    "job_id",     "linha",   "chave_dedupe", "payload_json",  "status",  "registro_id",
+    "tentativas", "estagio", "erro",         "atualizado_em", "operacao"};
 constexpr std::array<std::string_view, 6> kJobLog = {"id",       "job_id",       "nivel",
                                                      "mensagem", "detalhe_json", "criado_em"};
 constexpr std::array<std::string_view, 10> kConciliacoes = {
@@ -232,6 +232,14 @@ std::span<const std::string_view> pragmasAbertura() {
 
 std::span<const std::string_view> migracoes() {
   return kMigracoes;
+}
+
+std::span<const ColunaAcrescentada> colunasAcrescentadas() {
+  // What an "ok" row did on the platform ("criado" or "atualizado"; NULL before it was
+  // recorded), so an undo deletes only records the import created. Nullable with no default:
+  // older files and older readers are unaffected.
+  static constexpr std::array<ColunaAcrescentada, 1> kColunas = {{{"job_linhas", "operacao", "TEXT"}}};
+  return kColunas;
 }
 
 std::span<const std::string_view> colunasDaTabela(std::string_view tabela) {

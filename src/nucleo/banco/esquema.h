@@ -13,6 +13,15 @@ std::span<const std::string_view> pragmasAbertura();
 // Every CREATE TABLE / CREATE INDEX IF NOT EXISTS, in the order they run.
 std::span<const std::string_view> migracoes();
 
+// A column added to a table after it first shipped. ALTER TABLE ADD COLUMN cannot say
+// IF NOT EXISTS, so the opening adds each one only when the table lacks it.
+struct ColunaAcrescentada {
+  std::string_view tabela;
+  std::string_view coluna;
+  std::string_view tipo;
+};
+std::span<const ColunaAcrescentada> colunasAcrescentadas();
+
 // The columns of a table of the schema, in table order; empty for an unknown table.
 std::span<const std::string_view> colunasDaTabela(std::string_view tabela);
 

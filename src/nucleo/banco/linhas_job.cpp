@@ -79,10 +79,9 @@ void inserirLinhas(Banco& banco, std::int64_t jobId, const std::vector<NovaLinha
 void atualizarLinha(Banco& banco, std::int64_t jobId, std::int64_t linha, const ResultadoLinha& r) {
   banco.executarSql(
       "UPDATE job_linhas SET status = ?, registro_id = ?, erro = ?, estagio = ?, tentativas = tentativas + "
-      "?, "
-      "atualizado_em = ? WHERE job_id = ? AND linha = ?",
-      {r.status, r.registroId, r.erro, r.estagio, r.incrementaTentativa ? 1 : 0, comum::agoraIso(), jobId,
-       linha});
+      "?, atualizado_em = ?, operacao = ? WHERE job_id = ? AND linha = ?",
+      {r.status, r.registroId, r.erro, r.estagio, r.incrementaTentativa ? 1 : 0, comum::agoraIso(),
+       r.operacao, jobId, linha});
 }
 
 ContagemLinhas contarLinhas(Banco& banco, std::int64_t jobId) {

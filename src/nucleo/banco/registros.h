@@ -107,6 +107,8 @@ struct JobLinha {
       estagio;  // "filtro", "mapeamento", "lookup", "validacao", "gravacao", "rollback"
   std::optional<std::string> erro;
   std::optional<std::string> atualizadoEm;
+  // What an "ok" row did on the platform: "criado" or "atualizado" (absent otherwise).
+  std::optional<std::string> operacao;
 };
 
 // One row given to inserirLinhas. `payload` is stored as its JSON text (NULL when absent).
@@ -126,6 +128,7 @@ struct ResultadoLinha {
   std::optional<std::string> erro;
   std::optional<std::string> estagio;
   bool incrementaTentativa = false;
+  std::optional<std::string> operacao;  // "criado" or "atualizado" for an "ok" row
 };
 
 // Rows of a job per status; `total` is the sum of every status.

@@ -64,7 +64,8 @@ TEST_F(BancoTeste, EsquemaEhOFormatoEmDisco) {
       {"job_linhas",
        "job_id INTEGER NN PK1; linha INTEGER NN PK2; chave_dedupe TEXT; payload_json TEXT; "
        "status TEXT NN ='pendente'; registro_id TEXT; tentativas INTEGER NN =0; estagio TEXT; erro TEXT; "
-       "atualizado_em TEXT; FK job_id->jobs(id) CASCADE; ix_job_linhas_dedupe(job_id,chave_dedupe); "
+       "atualizado_em TEXT; operacao TEXT; FK job_id->jobs(id) CASCADE; "
+       "ix_job_linhas_dedupe(job_id,chave_dedupe); "
        "ix_job_linhas_status(job_id,status); "},
       {"job_log",
        "id INTEGER PK1; job_id INTEGER NN; nivel TEXT NN; mensagem TEXT NN; detalhe_json TEXT; criado_em "
@@ -138,6 +139,28 @@ TEST_F(BancoTeste, EsquemaEhOFormatoEmDisco) {
       colunas.push_back(c.valores()[0].comoTexto());
     const auto lista = colunasDaTabela(tabela);
     EXPECT_EQ(colunas, std::vector<std::string>(lista.begin(), lista.end())) << tabela;
+  }
+}
+
+TEST(EsquemaAntigo, ArquivoSemColunaOperacaoGanhaAColunaEGuardaAsLinhas) {
+  PastaTemporaria pasta;
+  const auto arquivo = pasta / "importador.db";
+  {
+    auto b = Banco::abrir(arquivo);
+    b->executarSql("ALTER TABLE job_linhas DROP COLUMN operacao");
+    b->executarSql(
+        "INSERT INTO jobs (destino, tenant_id, criado_em) VALUES ('formandos', 1, "
+        "'2026-01-01T00:00:00.000Z')");
+    b->executarSql("INSERT INTO job_linhas (job_id, linha, status, registro_id) VALUES (1, 2, 'ok', '9')");
+  }
+  for (int vez = 0; vez < 2; ++vez) {  // opening twice adds it once
+    auto b = Banco::abrir(arquivo);
+    EXPECT_EQ(b->consultarUm("SELECT COUNT(*) FROM pragma_table_info('job_linhas') WHERE name = 'operacao'")
+                  ->valores()[0]
+                  .comoInteiro(),
+              1);
+    EXPECT_EQ(b->consultarUm("SELECT registro_id FROM job_linhas WHERE linha = 2")->valores()[0].comoTexto(),
+              "9");
   }
 }
 

@@ -76,6 +76,23 @@ TEST_F(LinhasJob, AtualizarLinhaLimpaOQueNaoVeioEContaTentativas) {
   EXPECT_EQ(l.tentativas, 2);
 }
 
+TEST_F(LinhasJob, OperacaoDaLinhaOkEhGravadaELimpaPeloProximoResultadoOuReinsercao) {
+  const auto job = novoJob();
+  inserirLinhas(banco(), job,
+                {{.linha = 2, .payload = json::object()}, {.linha = 3, .payload = json::object()}});
+  atualizarLinha(banco(), job, 2, {.status = "ok", .registroId = "5", .operacao = "criado"});
+  atualizarLinha(banco(), job, 3, {.status = "ok", .registroId = "6", .operacao = "atualizado"});
+  auto comRegistro = linhasComRegistro(banco(), job);
+  ASSERT_EQ(comRegistro.size(), 2u);
+  EXPECT_EQ(comRegistro[0].operacao, "criado");
+  EXPECT_EQ(comRegistro[1].operacao, "atualizado");
+  atualizarLinha(banco(), job, 2,
+                 {.status = "ignorado", .erro = "Removido pelo rollback", .estagio = "rollback"});
+  EXPECT_FALSE(linhasPorStatus(banco(), job, "ignorado").at(0).operacao);
+  inserirLinhas(banco(), job, {{.linha = 3, .payload = json::object()}});
+  EXPECT_FALSE(linhasPorStatus(banco(), job, "pendente").at(0).operacao);
+}
+
 TEST_F(LinhasJob, ContagemPorStatus) {
   const auto job = novoJob();
   EXPECT_EQ(contarLinhas(banco(), job), ContagemLinhas{});
