@@ -1,0 +1,109 @@
+#pragma once
+// What the command line's import verbs (simular, importar) share: the reading options of
+// `ler`, the import options (--destino, --arquivo, --config, --turma) and the wizard state the
+// screens would have built from them — Destino, class, opened Origem, Mapeamentos, filtros,
+// regras — with the contexto de montagem of the run.
+//
+// Threads: everything here runs on the verb's thread. The EntradaImportacao owns the wizard
+// state; the contexto's destino points into it, so the two live and move together.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "nucleo/catalogo/catalogo.h"
+#include "nucleo/leitura/origem.h"
+#include "nucleo/shell/importacao_provider.h"
+#include "nucleo/validacao/montagem.h"
+
+namespace quarvo::cli {
+
+// A command-line mistake: the verb prints it with its usage line and exits with 2.
+struct ErroUso : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The reading options as given (only those given; they are laid over what detection finds).
+struct OpcoesLeitura {
+  std::string arquivo;
+  leitura::ConfigOrigem opcoes;
+  std::optional<std::string> layout;  // path of a layout JSON file
+};
+
+// "--nome=valor" or "--nome valor" at args[i]: the option's name, and its value when the
+// option takes one (i then moves past it). Throws ErroUso when the value is missing.
+struct ArgumentoLido {
+  std::string nome;
+  std::string valor;
+};
+ArgumentoLido lerArgumento(const std::vector<std::string>& args, std::size_t& i, bool temValor);
+// The option name of an argument: "--nome" of "--nome=valor", the argument itself otherwise.
+std::string nomeDaOpcao(const std::string& arg);
+
+// The whole text as an integer of at least `minimo`; otherwise ErroUso naming the option.
+std::int64_t inteiroOpcao(const std::string& opcao, const std::string& valor, std::int64_t minimo);
+
+// When args[i] is a reading option (--arquivo, --formato, --encoding, --delimitador,
+// --linha-cabecalho, --pular-apos, --pular-fim, --caminho-array, --aba, --intervalo,
+// --layout), applies it, moves i past its value and answers true. Throws ErroUso for a bad
+// value.
+bool lerOpcaoLeitura(const std::vector<std::string>& args, std::size_t& i, OpcoesLeitura& destino);
+// The reading options for a usage line.
+inline constexpr const char* kUsoOpcoesLeitura =
+    "[--formato F] [--encoding E] [--delimitador D] [--linha-cabecalho N] [--pular-apos N] [--pular-fim N] "
+    "[--caminho-array P] [--aba A] [--intervalo I] [--layout LAYOUT.json]";
+
+// The settings a file choice makes, as the source step does: format from the name, detection
+// merged over it, then `base` (a template's reading options, may be null) and the options
+// given on top; a fixed-width source without a layout gets the suggested one. Throws the
+// readers' ErroLeitura.
+leitura::ConfigOrigem configEfetiva(const OpcoesLeitura& opcoes, const leitura::ConfigOrigem* base = nullptr);
+
+struct PedidoImportacao {
+  std::optional<std::string> destino;  // required unless the config names it
+  OpcoesLeitura leitura;
+  std::optional<std::string> config;  // path of a ConfigImportacao (a template's config_json)
+  std::optional<std::int64_t> turma;
+};
+
+// Reads the import options and the reading options; `extra` may take a verb's own options
+// (answering true when it took args[i], moving i past its value). Anything else, or a missing
+// --arquivo, is ErroUso.
+using OpcaoExtra = std::function<bool(const std::vector<std::string>& args, std::size_t& i)>;
+PedidoImportacao lerPedidoImportacao(const std::vector<std::string>& args, const OpcaoExtra& extra = {});
+// The import options for a usage line.
+inline constexpr const char* kUsoImportacao =
+    "--destino CHAVE --arquivo CAMINHO [--config CONFIG.json] [--turma ID]";
+
+struct EntradaImportacao {
+  // Destination, class, source settings and open source, sample, mappings, filters and rules.
+  std::unique_ptr<shell::ImportacaoProvider> estado;
+  // The ConfigImportacao given with --config (null without one).
+  nlohmann::ordered_json configImportacao;
+  // Ready for simularImportacao / prepararJob; destino points into `estado`.
+  validacao::ContextoMontagem contexto;
+
+  const catalogo::Destino& destino() const { return *estado->destino(); }
+  leitura::Origem& origem() const { return *estado->origem(); }
+};
+
+// Builds the whole input of an import from the request: the Destino from the built-in catalog,
+// the class (required when the Destino demands one), the source opened with the template's and
+// the given reading options, the mappings — the config's as they are, or else the automatic
+// mapping with the learned aliases of the local store and the default chains — its filters and
+// rules merged over the defaults, and the contexto de montagem (headers, lookups, the class
+// under the Destino's class field, aplicarCorrecoes). Throws ErroUso for a request that cannot
+// run (unknown destination, missing class, unreadable config), leitura::ErroLeitura for the
+// source and banco::ErroBanco for the store.
+EntradaImportacao prepararEntrada(const PedidoImportacao& pedido);
+
+// The wizard's resolved lookups in the form the row assembly reads (ids as text).
+validacao::TabelaLookups tabelaLookups(const shell::Lookups& lookups);
+
+}  // namespace quarvo::cli
