@@ -7,6 +7,7 @@
 #include "nucleo/banco/aliases.h"
 #include "nucleo/comum/texto.h"
 #include "nucleo/mapeamento/leitores_texto.h"
+#include "nucleo/mapeamento/normalizacao.h"
 #include "nucleo/mapeamento/similaridade.h"
 #include "nucleo/mapeamento/valor.h"
 #include "nucleo/validacao/validadores.h"
@@ -262,6 +263,17 @@ std::vector<mapeamento::Mapeamento> mapeamentosIniciais(std::span<const Sugestao
         mapeamento::textoDoParametro(mapeamento::valorDeJson(*f.padrao)));
     r.push_back(std::move(m));
   }
+  return r;
+}
+
+std::vector<mapeamento::Mapeamento> mapeamentoAutomatico(std::span<const std::string> cabecalhos,
+                                                         const catalogo::Destino& destino,
+                                                         const OpcoesSugestao& opcoes) {
+  auto r = mapeamentosIniciais(sugerirMapeamento(cabecalhos, destino, opcoes), destino);
+  for (auto& m : r)
+    if (m.origem.tipo == "coluna" && m.transformacoes.empty())
+      if (const catalogo::Campo* f = destino.campo(m.campo))
+        m.transformacoes = mapeamento::tratativasPadrao(f->tipo);
   return r;
 }
 

@@ -55,6 +55,13 @@ std::vector<Sugestao> sugerirMapeamento(std::span<const std::string> cabecalhos,
 std::vector<mapeamento::Mapeamento> mapeamentosIniciais(std::span<const Sugestao> sugestoes,
                                                         const catalogo::Destino& destino);
 
+// What the mapping step proposes on opening and on "Remapear automaticamente": the
+// suggestions over the headers and sample rows turned into initial mappings, each column
+// mapping without steps given the default chain of its field's type.
+std::vector<mapeamento::Mapeamento> mapeamentoAutomatico(std::span<const std::string> cabecalhos,
+                                                         const catalogo::Destino& destino,
+                                                         const OpcoesSugestao& opcoes);
+
 // The Destino's learned aliases from the local store, oldest first. Throws banco's errors.
 AliasesAprendidos carregarAprendidos(banco::Banco& banco, const std::string& destino);
 
