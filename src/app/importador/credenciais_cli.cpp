@@ -43,9 +43,14 @@ CredenciaisCli daSessao(const api::Sessao& s) {
   else if (id.is_string())
     c.tenantId = comoNumero(id.get<std::string>()).value_or(0);
   c.tenantNome = textoDe(s.tenant, "name");
+  // The user's display name: name, else first and last name, else username.
   c.usuarioNome = textoDe(s.user, "name");
+  if (!c.usuarioNome) {
+    const std::string nome = comum::aparar(textoDe(s.user, "first_name").value_or("") + " " +
+                                           textoDe(s.user, "last_name").value_or(""));
+    if (!nome.empty()) c.usuarioNome = nome;
+  }
   if (!c.usuarioNome) c.usuarioNome = textoDe(s.user, "username");
-  if (!c.usuarioNome) c.usuarioNome = textoDe(s.user, "email");
   return c;
 }
 

@@ -32,7 +32,7 @@ struct CredenciaisCli {
   std::string origem;                      // "sessao" or "ambiente"
   std::int64_t tenantId = 0;               // the tenant id as a number (0 when it is a text id)
   std::optional<std::string> tenantNome;   // from the session's tenant `name`
-  std::optional<std::string> usuarioNome;  // from the session's user (name, else username, else email)
+  std::optional<std::string> usuarioNome;  // the session user's display name
 };
 
 // Reads, without touching any client: the saved session of `armazenamento` when it unseals to

@@ -6,6 +6,11 @@ int verboComando(const std::vector<std::string>& argumentos);
 int verboCatalogo(const std::vector<std::string>& argumentos);
 int verboLer(const std::vector<std::string>& argumentos);
 int verboModelo(const std::vector<std::string>& argumentos);
+int verboDesfazer(const std::vector<std::string>& argumentos);
+int verboRelatorio(const std::vector<std::string>& argumentos);
+int verboJobs(const std::vector<std::string>& argumentos);
+int verboEntrar(const std::vector<std::string>& argumentos);
+int verboSair(const std::vector<std::string>& argumentos);
 
 std::span<const Verbo> verbos() {
   static const Verbo lista[] = {
@@ -15,6 +20,12 @@ std::span<const Verbo> verbos() {
        verboLer},
       {"modelo", "grava a planilha modelo de um destino: modelo --destino CHAVE [--saida ARQUIVO.xlsx]",
        verboModelo},
+      {"desfazer", "exclui da plataforma os registros criados por uma importação: desfazer JOB", verboDesfazer},
+      {"relatorio", "grava o relatório de erros e duplicados de uma importação: relatorio JOB ARQUIVO.xlsx",
+       verboRelatorio},
+      {"jobs", "imprime o histórico de importações deste computador em JSON: jobs [--limite N]", verboJobs},
+      {"entrar", "entra na plataforma e guarda a sessão (senha pedida no terminal): entrar --email E", verboEntrar},
+      {"sair", "encerra a sessão salva: sair", verboSair},
   };
   return lista;
 }
