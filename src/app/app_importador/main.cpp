@@ -2,12 +2,15 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 
 #include "host/config.h"
 #include "ui/janela_principal.h"
+#include "ui/shell/programa.h"
 
 namespace {
 
@@ -35,11 +38,41 @@ void carregarFonte(QApplication& app) {
   app.setFont(fonte);
 }
 
+// Ends the process right after the window's first paint has been flushed, so that the time
+// measured from outside (bench/ui.sh) is the whole cold start. Tear-down is skipped: it is
+// not part of starting, and it would wait for the start-up checks still under way.
+class SairAposPintura : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* alvo, QEvent* e) override {
+    if (e->type() == QEvent::Paint && !m_pedido) {
+      m_pedido = true;
+      QTimer::singleShot(0, qApp, [] {
+        std::fflush(nullptr);
+        std::_Exit(0);
+      });
+    }
+    return QObject::eventFilter(alvo, e);
+  }
+
+ private:
+  bool m_pedido = false;
+};
+
+bool temOpcao(int argc, char** argv, const char* opcao) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], opcao) == 0) return true;
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   g_tratadorPadrao = qInstallMessageHandler(tratarMensagem);
   try {
+    const bool sairAposPintura = temOpcao(argc, argv, "--sair-apos-primeira-pintura");
     QApplication app(argc, argv);
     const auto& id = quarvo::host::identidade();
     QApplication::setApplicationName(QString::fromStdString(id.nomeProduto));
@@ -50,8 +83,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", quarvo::host::avisoSemAtualizador().c_str());
     carregarFonte(app);
 
-    quarvo::ui::JanelaPrincipal janela;
-    janela.show();
+    quarvo::ui::Programa programa;
+    SairAposPintura sair;
+    if (sairAposPintura) programa.janela().installEventFilter(&sair);
+    programa.abrir();
     return app.exec();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", quarvo::host::mensagemFalhaInicio(e.what()).c_str());

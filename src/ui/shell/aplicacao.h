@@ -12,7 +12,14 @@
 class QWidget;
 
 namespace quarvo::api {
+class ClienteApi;
 class ServicoSessao;
+}  // namespace quarvo::api
+namespace quarvo::banco {
+class Banco;
+}
+namespace quarvo::host {
+class ArmazenamentoLocal;
 }
 
 namespace quarvo::ui {
@@ -20,6 +27,7 @@ namespace quarvo::ui {
 namespace kit {
 class Notificacoes;
 }
+class FacilidadeAtualizacao;
 class ServicoAtualizacao;
 class VistaEntrada;
 
@@ -33,7 +41,16 @@ class Aplicacao : public QObject {
     // The window's mode operation (default: VistaEntrada::aplicarModo on the window).
     std::function<void(host::ModoJanela)> modoJanela;
   };
-  explicit Aplicacao(Janela janela);
+  // What the interface talks to. Empty members mean the program's own: the default API
+  // client, the per-user storage, the local store and the configured updater. Whatever is
+  // given must outlive the Aplicacao.
+  struct Servicos {
+    api::ClienteApi* cliente = nullptr;
+    host::ArmazenamentoLocal* armazenamento = nullptr;
+    std::function<banco::Banco&()> banco;
+    std::function<std::unique_ptr<FacilidadeAtualizacao>()> atualizador;
+  };
+  explicit Aplicacao(Janela janela, Servicos servicos = {});
   ~Aplicacao() override;
 
   // Starts looking for the saved session and the start-up update check.
@@ -42,6 +59,7 @@ class Aplicacao : public QObject {
   VistaEntrada* entrada() const { return m_entrada; }
   ServicoAtualizacao* atualizacao() const { return m_atualizacao; }
   kit::Notificacoes* notificacoes() const { return m_notificacoes; }
+  api::ServicoSessao* sessao() const { return m_sessao.get(); }
 
  private:
   std::unique_ptr<api::ServicoSessao> m_sessao;

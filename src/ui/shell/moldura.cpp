@@ -146,6 +146,7 @@ Moldura::Moldura(Contexto contexto, QWidget* pai) : QWidget(pai), m_contexto(std
 
 QWidget* Moldura::montarBarra() {
   auto* barra = new QFrame(this);
+  m_barra = barra;
   barra->setProperty("papel", "barraTopo");
   barra->setFixedHeight(64);
   auto* h = new QHBoxLayout(barra);
@@ -184,6 +185,7 @@ QWidget* Moldura::montarBarra() {
     connect(b, &QPushButton::clicked, this, [this, chave] { irPara(chave); });
     h->addWidget(b);
     m_botoes.insert(chave, b);
+    m_rotulos.insert(b, QString::fromUtf8(i.rotulo));
     if (chave == QLatin1String("historico")) {
       m_badge = new kit::Badge(kit::Tom::Marca, b);
       m_badge->setObjectName(QStringLiteral("BadgeHistorico"));
@@ -197,20 +199,28 @@ QWidget* Moldura::montarBarra() {
   h->addWidget(livre, 1);
 
   m_busca = new QPushButton(QStringLiteral("Buscar destino ou ação"), barra);
+  m_busca->setObjectName(QStringLiteral("BotaoBusca"));
   m_busca->setProperty("variante", "busca");
   m_busca->setCursor(Qt::PointingHandCursor);
-  m_busca->setMinimumWidth(292);
-  m_busca->setStyleSheet(QStringLiteral("padding-right: 64px;"));  // room for the shortcut hint
   m_busca->setFocusPolicy(Qt::TabFocus);
   kit::iconeNoTema(m_busca, kit::Icone::Buscar, kit::Cor::TextoFraco, 16);
   auto* hb = new QHBoxLayout(m_busca);
-  hb->setContentsMargins(0, 0, 8, 0);
+  constexpr int kMargemAtalho = 8;
+  hb->setContentsMargins(0, 0, kMargemAtalho, 0);
   hb->addStretch(1);
   auto* atalho = new QLabel(textoAtalho(), m_busca);
   atalho->setObjectName(QStringLiteral("AtalhoPaleta"));
   atalho->setProperty("papel", "kbd");
   atalho->setAttribute(Qt::WA_TransparentForMouseEvents);
-  hb->addWidget(atalho);
+  atalho->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  hb->addWidget(atalho, 0, Qt::AlignVCenter);
+  // The label keeps to the button's right end; the button's text stops short of it. The rule
+  // names the button only, so the label's own padding is left alone.
+  atalho->ensurePolished();
+  const int reservado = atalho->sizeHint().width() + kMargemAtalho + 10;
+  m_busca->setStyleSheet(QStringLiteral("QPushButton#BotaoBusca { padding-right: %1px; }").arg(reservado));
+  m_busca->ensurePolished();
+  m_busca->setMinimumWidth(m_busca->sizeHint().width());
   connect(m_busca, &QPushButton::clicked, this, [this] { abrirPaleta(); });
   h->addWidget(m_busca);
   h->addSpacing(6);
@@ -417,7 +427,38 @@ void Moldura::posicionarMenu() {
 
 void Moldura::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
+  ajustarBarra();
   if (m_menu && m_menu->isVisible()) posicionarMenu();
+}
+
+void Moldura::ajustarBarra() {
+  // The least folding whose natural width fits; the window buttons must never be pushed out.
+  for (int nivel = 0; nivel <= 3; ++nivel) {
+    aplicarCompactacao(nivel);
+    if (m_barra->layout()->sizeHint().width() <= width()) return;
+  }
+}
+
+void Moldura::aplicarCompactacao(int nivel) {
+  if (nivel == m_compactacao) return;
+  m_compactacao = nivel;
+  m_nome->setVisible(nivel < 1);
+  // The button's own size hint ignores its inner layout: the avatar and margins set it.
+  m_botaoUsuario->setMinimumWidth(nivel < 1 ? m_nome->sizeHint().width() + 60 : m_avatar->width() + 16);
+  for (auto it = m_rotulos.begin(); it != m_rotulos.end(); ++it) {
+    QPushButton* b = it.key();
+    b->setText(nivel < 2 ? it.value() : QString());
+    b->setToolTip(nivel < 2 ? QString() : it.value());
+    b->setAccessibleName(it.value());
+  }
+  QPushButton* historico = m_botoes.value(QStringLiteral("historico"));
+  historico->setMinimumWidth(0);
+  historico->setMinimumWidth(historico->sizeHint().width() + 14);  // room for the badge
+  m_busca->setText(nivel < 3 ? QStringLiteral("Buscar destino ou ação") : QString());
+  m_busca->setToolTip(nivel < 3 ? QString() : QStringLiteral("Buscar destino ou ação"));
+  m_busca->setMinimumWidth(0);
+  m_busca->setMinimumWidth(m_busca->sizeHint().width());
+  m_barra->layout()->invalidate();
 }
 
 bool Moldura::eventFilter(QObject* alvo, QEvent* e) {

@@ -78,6 +78,10 @@ class Moldura : public QWidget {
   kit::Avatar* avatar() const { return m_avatar; }
   QString nomeExibido() const;
   QString textoAtalho() const;
+  // How much of the top bar is folded to fit the window's width: 0 nothing; 1 the user's
+  // name; 2 also the section labels (icons stay, with the label as tooltip); 3 also the
+  // search button's text (icon and shortcut hint stay).
+  int compactacaoBarra() const { return m_compactacao; }
   DialogoConfiguracoes* configuracoes() const;
   const Contexto& contexto() const { return m_contexto; }
 
@@ -95,6 +99,8 @@ class Moldura : public QWidget {
   void montarMenu();
   void atualizarBadge();
   void posicionarMenu();
+  void ajustarBarra();
+  void aplicarCompactacao(int nivel);
 
   Contexto m_contexto;
   QString m_secao;
@@ -109,6 +115,9 @@ class Moldura : public QWidget {
   kit::Avatar* m_avatar;
   QLabel* m_nome;
   QFrame* m_menu;
+  QFrame* m_barra = nullptr;
+  QHash<QPushButton*, QString> m_rotulos;
+  int m_compactacao = 0;
   QPointer<PaletaComandos> m_paleta;
   QPointer<DialogoConfiguracoes> m_configuracoes;
   int m_geracaoBadge = 0;
