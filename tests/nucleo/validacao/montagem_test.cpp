@@ -195,8 +195,13 @@ TEST_F(Fixture, DeParaECadeia) {
 
 // Disabled until its expectation for "123" is checked against the correction rules (a safe
 // correction may complete it).
-TEST(Montagem, DISABLED_MesmaConfiguracaoCompiladaEmVariasLinhas) {
-  const catalogo::Destino d = destinoTeste();
+TEST(Montagem, MesmaConfiguracaoCompiladaEmVariasLinhas) {
+  // Only the CPF is required here, so the one bad row is the only row with an error: state
+  // left over from it must not leak into the rows after it.
+  catalogo::Destino d;
+  d.chave = "teste";
+  d.campos.push_back(campo("turma_id", "inteiro", true));
+  d.campos.push_back(campo("cpf", "cpf", true));
   ContextoMontagem ctx;
   ctx.destino = &d;
   ctx.config.mapeamentos = {coluna("cpf", 0)};
