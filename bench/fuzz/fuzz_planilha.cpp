@@ -1,7 +1,8 @@
 // The workbook readers on hostile bytes: any input either reads or fails with ErroLeitura,
 // never crashes, hangs or takes unbounded memory. The first byte picks how the rest is used:
-// the whole workbook as is, or the sheet part of an otherwise valid xlsx or xlsb (so the
-// mutations reach the sheet parsers instead of dying at the zip layer).
+// the whole workbook as is, or the sheet part of an otherwise valid xlsx or xlsb, or the
+// content part of an ods (so the mutations reach the sheet parsers instead of dying at the zip
+// layer).
 #include <zip.h>
 
 #include <cstdint>
@@ -72,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
   if (tamanho < 1) return 0;
   const std::string resto(reinterpret_cast<const char*>(dados) + 1, tamanho - 1);
   std::string bytes;
-  switch (dados[0] % 3) {
+  switch (dados[0] % 4) {
     case 0:
       bytes = resto;
       break;
@@ -83,6 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
            {"xl/_rels/workbook.xml.rels", formatar(kRelsLivro, "xml")},
            {"xl/sharedStrings.xml", "<sst><si><t>a</t></si></sst>"},
            {"xl/worksheets/sheet1.xml", resto}});
+      break;
+    case 3:
+      bytes = zipEmMemoria(
+          {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", resto}});
       break;
     default:
       bytes = zipEmMemoria({{"_rels/.rels", formatar(kRelsPacote, "bin")},

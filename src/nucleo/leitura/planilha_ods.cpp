@@ -631,7 +631,9 @@ class VarredorConteudo {
     const std::string_view local = dois == std::string_view::npos ? nome : nome.substr(dois + 1);
     const Elemento el = classificarElemento(local);
     const bool interessa = m_leitor.interessa(el);
+    // Cleared here, not after the tag: a tag cut at the end of a piece is read again whole.
     std::fill(std::begin(m_valores), std::end(m_valores), std::string_view());
+    std::fill(std::begin(m_presente), std::end(m_presente), false);
     bool vazio = false;
     for (;;) {
       const char* antes = s;
@@ -690,7 +692,6 @@ class VarredorConteudo {
       m_valores[a] = v;
     }
     if (interessa) {
-      std::fill(std::begin(m_presente), std::end(m_presente), false);
       if (el == Elemento::tabela && !comum::utf8Valido(m_valores[aNome]))
         falharXml("texto que não é UTF-8 válido", n0);
     }
