@@ -136,6 +136,7 @@ class MotorImportacao {
   std::chrono::steady_clock::time_point m_inicio{};
   std::atomic<std::int64_t> m_feitasNaSessao{0};
   std::atomic<std::int64_t> m_ultimoProgresso{-1};
+  std::atomic<bool> m_deixouPendente{false};  // a row of this pass was left pending
 
   mutable std::mutex m_mutexEspera;  // guards m_freioAte; pairs with m_acordar
   std::condition_variable m_acordar;

@@ -1,0 +1,277 @@
+// The engine's sending: one row, one request with its retries, one batch and its answer.
+#include "nucleo/execucao/envio.h"
+
+#include <cmath>
+
+#include "nucleo/banco/linhas_job.h"
+#include "nucleo/comum/texto.h"
+#include "nucleo/execucao/motor_importacao.h"
+#include "nucleo/validacao/comparacao.h"
+
+namespace quarvo::execucao {
+
+using Json = nlohmann::ordered_json;
+
+std::optional<std::string> extrairId(const Json& dados) {
+  if (!dados.is_object()) return std::nullopt;
+  auto membro = [](const Json& o, const char* nome) -> const Json* {
+    if (!o.is_object()) return nullptr;
+    const auto it = o.find(nome);
+    if (it == o.end() || it->is_null()) return nullptr;
+    return &*it;
+  };
+  const Json* achado = membro(dados, "id");
+  if (!achado) achado = membro(dados, "Id");
+  if (!achado)
+    if (const Json* d = membro(dados, "data")) achado = membro(*d, "id");
+  if (!achado)
+    if (const Json* d = membro(dados, "dados")) achado = membro(*d, "id");
+  if (!achado) achado = membro(dados, "insertId");
+  if (!achado) achado = membro(dados, "registro_id");
+  if (!achado) return std::nullopt;
+  return textoDeId(*achado).value_or(achado->dump());
+}
+
+bool textoIndicaDuplicado(const std::string& erro) {
+  const std::string t = comum::minusculas(erro);
+  return t.find("duplicad") != std::string::npos || t.find("já existe") != std::string::npos ||
+         t.find("ja existe") != std::string::npos;
+}
+
+namespace {
+
+std::string cortar(const std::string& texto) {
+  return comum::comprimentoUtf16(texto) > kMaximoErro
+             ? comum::fatiaUtf16(texto, 0, static_cast<long long>(kMaximoErro))
+             : texto;
+}
+
+Json lerPayload(const banco::JobLinha& l) {
+  if (!l.payloadJson) return Json::object();
+  return Json::parse(*l.payloadJson);  // unreadable stored data fails the task
+}
+
+bool retentavel(int status) {
+  return status == 0 || status >= 500;
+}
+
+std::string textoErro(const api::ResultadoApi& r) {
+  return r.erro.value_or("Erro " + std::to_string(r.status));
+}
+
+std::chrono::milliseconds esperaDaTentativa(int tentativa) {
+  return kEsperaBase * (1 << (tentativa - 1));
+}
+
+std::chrono::milliseconds esperaDoFreio(const api::ResultadoApi& r) {
+  if (r.aguardar && *r.aguardar > 0)
+    return std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(*r.aguardar * 1000)));
+  return kFreioPadrao;
+}
+
+std::string substituirId(const std::string& caminho, const std::string& id) {
+  std::string r = caminho;
+  const auto p = r.find(":id");
+  if (p != std::string::npos) r.replace(p, 3, api::codificarUrl(id));
+  return r;
+}
+
+}  // namespace
+
+int MotorImportacao::falhar(std::int64_t linha, const std::string& mensagem) {
+  gravar(linha,
+         banco::ResultadoLinha{"erro", std::nullopt, cortar(mensagem), "gravacao", true, std::nullopt});
+  avisarErro(linha, mensagem);
+  ++m_feitasNaSessao;
+  return 1;
+}
+
+int MotorImportacao::enviarUma(const banco::JobLinha& l) {
+  if (m_cancelar.load()) return 0;
+  Json payload = lerPayload(l);
+  const std::string* existente = nullptr;
+  if (l.chaveDedupe) {
+    const auto it = m_config.existentes.find(*l.chaveDedupe);
+    if (it != m_config.existentes.end()) existente = &it->second;
+  }
+  const std::string& acao = m_config.modo == "criar" ? m_config.aoDuplicar : std::string("atualizar");
+  if (existente) {
+    if (acao == "ignorar") {
+      gravar(l.linha,
+             banco::ResultadoLinha{"duplicado", *existente, std::nullopt, "gravacao", false, std::nullopt});
+      ++m_feitasNaSessao;
+      return 0;
+    }
+    if (acao == "atualizar") {
+      if (!m_config.destino.endpoints.atualizar) return falhar(l.linha, kErroSemAtualizacao);
+      Json restrito = validacao::filtrarPayloadAtualizacao(
+          payload,
+          validacao::OpcoesAtualizacao{m_config.camposAtualizaveis, m_config.naoSobrescreverComVazio});
+      if (restrito.empty()) {
+        gravar(l.linha, banco::ResultadoLinha{"ignorado", *existente, kErroNadaAtualizar, "gravacao", false,
+                                              std::nullopt});
+        ++m_feitasNaSessao;
+        return 0;
+      }
+      return enviarRequisicao(l.linha, "PUT", substituirId(*m_config.destino.endpoints.atualizar, *existente),
+                              restrito, *existente);
+    }
+    // "criar_assim_mesmo": created like a new record.
+  }
+  if (m_config.modo == "atualizar") return falhar(l.linha, kErroSomenteAtualizar);
+  return enviarRequisicao(l.linha, "POST", m_config.destino.endpoints.criar, payload, std::nullopt);
+}
+
+int MotorImportacao::enviarRequisicao(std::int64_t linha, const std::string& metodo,
+                                      const std::string& caminho, const Json& corpo,
+                                      const std::optional<std::string>& idConhecido) {
+  api::OpcoesRequisicao opcoes;
+  opcoes.method = metodo;
+  opcoes.body = corpo;
+  opcoes.signal = &m_cancelar;
+  opcoes.headers.emplace_back("X-Import-Key", chaveIdempotencia(linha));
+  for (int tentativa = 1; tentativa <= kTentativas; ++tentativa) {
+    if (!respeitarFreio()) {
+      m_deixouPendente = true;
+      return 0;
+    }
+    const api::ResultadoApi r = m_cliente.tentarApi(caminho, opcoes);
+    if (r.status == 0 && m_cancelar.load()) {
+      // Aborted in flight: the row stays pending and its key makes a later resend harmless.
+      m_deixouPendente = true;
+      return 0;
+    }
+    if (r.ok) {
+      gravar(linha, banco::ResultadoLinha{"ok", idConhecido ? idConhecido : extrairId(r.dados), std::nullopt,
+                                          "gravacao", true, metodo == "PUT" ? "atualizado" : "criado"});
+      ++m_feitasNaSessao;
+      return 0;
+    }
+    const std::string erro = textoErro(r);
+    if (r.status == 409 || textoIndicaDuplicado(erro)) {
+      gravar(linha, banco::ResultadoLinha{"duplicado", extrairId(r.dados), std::nullopt, "gravacao", true,
+                                          std::nullopt});
+      ++m_feitasNaSessao;
+      return 0;
+    }
+    if (r.status == 429) {
+      const auto espera = esperaDoFreio(r);
+      moverFreio(espera);
+      const auto segundos = (espera.count() + 999) / 1000;
+      registrarLog("aviso", "Limite de requisições atingido: aguardando " + std::to_string(segundos) + "s");
+      continue;
+    }
+    if (!retentavel(r.status) || tentativa == kTentativas) {
+      gravar(linha,
+             banco::ResultadoLinha{"erro", std::nullopt, cortar(erro), "gravacao", true, std::nullopt});
+      avisarErro(linha, erro);
+      ++m_feitasNaSessao;
+      return 1;
+    }
+    if (!aguardar(esperaDaTentativa(tentativa))) {
+      m_deixouPendente = true;
+      return 0;
+    }
+  }
+  // Every attempt rate-limited: the row stays pending for a later window.
+  m_deixouPendente = true;
+  return 1;
+}
+
+int MotorImportacao::enviarLote(std::span<const banco::JobLinha> linhas) {
+  if (m_cancelar.load() || linhas.empty()) return 0;
+  Json registros = Json::array();
+  for (const auto& l : linhas) registros.push_back(lerPayload(l));
+  api::OpcoesRequisicao opcoes;
+  opcoes.method = "POST";
+  opcoes.body = Json::object();
+  (*opcoes.body)["registros"] = std::move(registros);
+  opcoes.signal = &m_cancelar;
+  opcoes.headers.emplace_back("X-Import-Key", m_config.hashArquivo + ":" + std::to_string(m_config.jobId) +
+                                                  ":lote:" + std::to_string(linhas.front().linha));
+  for (int tentativa = 1; tentativa <= kTentativas; ++tentativa) {
+    if (!respeitarFreio()) {
+      m_deixouPendente = true;
+      return 0;
+    }
+    const api::ResultadoApi r = m_cliente.tentarApi(*m_config.destino.endpoints.lote, opcoes);
+    if (r.status == 0 && m_cancelar.load()) {
+      m_deixouPendente = true;
+      return 0;
+    }
+    if (r.ok) return registrarResultadoLote(linhas, r.dados);
+    if (r.status == 429) {
+      moverFreio(esperaDoFreio(r));
+      continue;
+    }
+    if (!retentavel(r.status) || tentativa == kTentativas) {
+      registrarLog("aviso", "Lote de " + std::to_string(linhas.size()) + " recusado (" + textoErro(r) +
+                                "); reprocessando individualmente");
+      int erros = 0;
+      for (const auto& l : linhas) erros += enviarUma(l);
+      return erros;
+    }
+    if (!aguardar(esperaDaTentativa(tentativa))) {
+      m_deixouPendente = true;
+      return 0;
+    }
+  }
+  m_deixouPendente = true;
+  return static_cast<int>(linhas.size());
+}
+
+int MotorImportacao::registrarResultadoLote(std::span<const banco::JobLinha> linhas, const Json& dados) {
+  const Json vazio = Json::array();
+  const Json& resultados = dados.is_object() && dados.contains("resultados") && dados["resultados"].is_array()
+                               ? dados["resultados"]
+                               : vazio;
+  std::vector<std::pair<std::int64_t, std::string>> falhas;
+  // One transaction: a batch's outcomes are written all or none, so a crash never leaves half a
+  // batch pending (which would regroup its rows under another batch key on the next run).
+  m_banco.emTransacao([&] {
+    falhas.clear();
+    if (!resultados.empty()) {
+      for (std::size_t p = 0; p < linhas.size(); ++p) {
+        const Json* entrada = p < resultados.size() ? &resultados[p] : nullptr;
+        if (!entrada)
+          for (const auto& e : resultados)
+            if (e.is_object() && e.contains("indice") && e["indice"].is_number_integer() &&
+                e["indice"].get<std::int64_t>() == static_cast<std::int64_t>(p)) {
+              entrada = &e;
+              break;
+            }
+        const bool objeto = entrada && entrada->is_object();
+        const bool recusada = objeto && entrada->contains("ok") && (*entrada)["ok"] == false;
+        if (recusada) {
+          std::string erro = "Erro no lote";
+          if (entrada->contains("erro") && (*entrada)["erro"].is_string() &&
+              !(*entrada)["erro"].get<std::string>().empty())
+            erro = (*entrada)["erro"].get<std::string>();
+          gravar(linhas[p].linha,
+                 banco::ResultadoLinha{"erro", std::nullopt, cortar(erro), "gravacao", true, std::nullopt});
+          falhas.emplace_back(linhas[p].linha, std::move(erro));
+          continue;
+        }
+        std::optional<std::string> id;
+        if (objeto && entrada->contains("id")) id = textoDeId((*entrada)["id"]);
+        const bool duplicado = objeto && entrada->contains("duplicado") && (*entrada)["duplicado"] == true;
+        gravar(linhas[p].linha,
+               banco::ResultadoLinha{duplicado ? "duplicado" : "ok", id, std::nullopt, "gravacao", true,
+                                     duplicado ? std::nullopt : std::optional<std::string>("criado")});
+      }
+    } else {
+      const Json* ids =
+          dados.is_object() && dados.contains("ids") && dados["ids"].is_array() ? &dados["ids"] : nullptr;
+      for (std::size_t p = 0; p < linhas.size(); ++p) {
+        std::optional<std::string> id;
+        if (ids && p < ids->size()) id = textoDeId((*ids)[p]);
+        gravar(linhas[p].linha, banco::ResultadoLinha{"ok", id, std::nullopt, "gravacao", true, "criado"});
+      }
+    }
+  });
+  m_feitasNaSessao += static_cast<std::int64_t>(linhas.size());
+  for (const auto& [linha, erro] : falhas) avisarErro(linha, erro);
+  return static_cast<int>(falhas.size());
+}
+
+}  // namespace quarvo::execucao

@@ -1,0 +1,308 @@
+#include "nucleo/execucao/motor_importacao.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <thread>
+
+#include "nucleo/banco/jobs.h"
+#include "nucleo/banco/linhas_job.h"
+#include "nucleo/banco/log_job.h"
+#include "nucleo/comum/relogio.h"
+
+namespace quarvo::execucao {
+
+namespace {
+
+enum Estado { kOcioso, kExecutando, kPausado, kCancelado, kConcluido };
+
+using Relogio = std::chrono::steady_clock;
+
+}  // namespace
+
+MotorImportacao::MotorImportacao(ConfigMotor config, banco::Banco& banco, const api::ClienteApi& cliente,
+                                 CallbacksMotor callbacks)
+    : m_config(std::move(config)), m_banco(banco), m_cliente(cliente), m_callbacks(std::move(callbacks)) {
+  m_config.paralelismo = std::clamp(m_config.paralelismo, 1, 8);
+  m_config.tamanhoLote = std::max(1, m_config.tamanhoLote);
+}
+
+MotorImportacao::~MotorImportacao() = default;
+
+std::string MotorImportacao::getEstado() const {
+  switch (m_estado.load()) {
+    case kExecutando:
+      return "executando";
+    case kPausado:
+      return "pausado";
+    case kCancelado:
+      return "cancelado";
+    case kConcluido:
+      return "concluido";
+    default:
+      return "ocioso";
+  }
+}
+
+void MotorImportacao::definirAjusteEspera(AjusteEspera ajuste) {
+  m_ajuste = std::move(ajuste);
+}
+
+void MotorImportacao::solicitarPausa() {
+  m_pausar = true;
+  { std::lock_guard trava(m_mutexEspera); }
+  m_acordar.notify_all();
+}
+
+void MotorImportacao::solicitarCancelamento() {
+  m_cancelar = true;
+  { std::lock_guard trava(m_mutexEspera); }
+  m_acordar.notify_all();
+}
+
+bool MotorImportacao::interrompido() const {
+  return m_cancelar.load() || m_pausar.load();
+}
+
+bool MotorImportacao::aguardar(std::chrono::milliseconds espera) {
+  if (m_ajuste) espera = m_ajuste(espera);
+  std::unique_lock trava(m_mutexEspera);
+  if (espera.count() <= 0) return !interrompido();
+  return !m_acordar.wait_for(trava, espera, [this] { return interrompido(); });
+}
+
+void MotorImportacao::moverFreio(std::chrono::milliseconds espera) {
+  if (m_ajuste) espera = m_ajuste(espera);
+  std::lock_guard trava(m_mutexEspera);
+  const auto ate = Relogio::now() + espera;
+  if (ate > m_freioAte) m_freioAte = ate;  // only ever later
+}
+
+bool MotorImportacao::respeitarFreio() {
+  std::unique_lock trava(m_mutexEspera);
+  for (;;) {
+    if (m_cancelar.load()) return false;
+    const auto ate = m_freioAte;
+    if (Relogio::now() >= ate) return true;
+    if (m_pausar.load()) return false;
+    m_acordar.wait_until(trava, ate);
+  }
+}
+
+std::string MotorImportacao::chaveIdempotencia(std::int64_t linha) const {
+  return m_config.hashArquivo + ":" + std::to_string(m_config.jobId) + ":" + std::to_string(linha);
+}
+
+void MotorImportacao::gravar(std::int64_t linha, const banco::ResultadoLinha& resultado) {
+  banco::atualizarLinha(m_banco, m_config.jobId, linha, resultado);
+}
+
+void MotorImportacao::avisarErro(std::int64_t linha, const std::string& erro) {
+  if (!m_callbacks.onErro) return;
+  std::lock_guard trava(m_mutexAvisos);
+  m_callbacks.onErro(linha, erro);
+}
+
+void MotorImportacao::registrarLog(const std::string& nivel, const std::string& mensagem) {
+  banco::registrarLog(m_banco, m_config.jobId, nivel, mensagem);
+}
+
+void MotorImportacao::emitirProgresso() {
+  if (!m_callbacks.onProgresso) return;
+  ProgressoMotor p;
+  p.contagem = banco::contarLinhas(m_banco, m_config.jobId);
+  p.decorridoMs = std::chrono::duration_cast<std::chrono::milliseconds>(Relogio::now() - m_inicio).count();
+  const auto feitas = m_feitasNaSessao.load();
+  if (p.decorridoMs > 0) p.linhasPorSegundo = std::round(feitas * 1000.0 / p.decorridoMs * 10) / 10;
+  if (p.linhasPorSegundo > 0) p.estimativaMs = std::llround(p.contagem.pendente / p.linhasPorSegundo * 1000);
+  std::lock_guard trava(m_mutexAvisos);
+  m_callbacks.onProgresso(p);
+}
+
+void MotorImportacao::aposTarefa() {
+  const auto feitas = m_feitasNaSessao.load();
+  if (feitas == 0 || feitas % 25 != 0) return;
+  // Several workers may see the same multiple: one of them reports it.
+  auto anterior = m_ultimoProgresso.load();
+  if (anterior == feitas || !m_ultimoProgresso.compare_exchange_strong(anterior, feitas)) return;
+  emitirProgresso();
+}
+
+std::vector<int> MotorImportacao::executarComLimite(const std::vector<std::function<int()>>& tarefas,
+                                                    int limite) {
+  std::vector<int> resultados(tarefas.size(), 0);
+  if (tarefas.empty()) return resultados;
+  std::atomic<std::size_t> cursor{0};
+  auto trabalhador = [&] {
+    for (;;) {
+      if (m_cancelar.load()) return;
+      const std::size_t i = cursor++;
+      if (i >= tarefas.size()) return;
+      try {
+        resultados[i] = tarefas[i]();
+      } catch (const std::exception& e) {
+        // Not an answer of the server (unreadable stored data, a store failure): the row stays
+        // as it was, the failure counts as one error and is logged.
+        resultados[i] = 1;
+        m_deixouPendente = true;
+        try {
+          registrarLog("erro", e.what());
+        } catch (...) {
+        }
+      }
+      try {
+        aposTarefa();
+      } catch (const std::exception& e) {
+        try {
+          registrarLog("erro", e.what());
+        } catch (...) {
+        }
+      }
+    }
+  };
+  const std::size_t n = std::max<std::size_t>(1, std::min<std::size_t>(limite, tarefas.size()));
+  if (n == 1) {
+    trabalhador();
+    return resultados;
+  }
+  std::vector<std::jthread> threads;
+  threads.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) threads.emplace_back(trabalhador);
+  threads.clear();  // joins
+  return resultados;
+}
+
+banco::ContagemLinhas MotorImportacao::executar() {
+  m_estado = kExecutando;
+  m_cancelar = false;
+  m_pausar = false;
+  m_inicio = Relogio::now();
+  m_feitasNaSessao = 0;
+  m_ultimoProgresso = -1;
+  m_deixouPendente = false;
+  const std::int64_t job = m_config.jobId;
+
+  banco::atualizarJob(m_banco, job, {{"status", "executando"}, {"iniciado_em", comum::agoraIso()}});
+  registrarLog("info", "Execução iniciada (modo " + m_config.modo + ")");
+
+  const bool emLote = m_config.destino.endpoints.lote.has_value() && m_config.modo == "criar";
+  const std::int64_t janela = emLote ? std::int64_t{m_config.tamanhoLote} * m_config.paralelismo
+                                     : std::max<std::int64_t>(50, std::int64_t{m_config.paralelismo} * 25);
+  const std::int64_t limiteErros = m_config.limiteErros.value_or(kLimiteErrosPadrao);
+
+  std::int64_t erros = 0;
+  std::int64_t aPartirDe = 0;
+  while (!m_cancelar.load() && !m_pausar.load()) {
+    auto linhas = banco::proximasPendentes(m_banco, job, janela, aPartirDe);
+    if (linhas.empty()) {
+      // Rows left pending behind the cursor (rate-limited, or a task that failed) are taken
+      // again from the start, as the windows would have taken them.
+      if (aPartirDe == 0 || !m_deixouPendente.exchange(false)) break;
+      aPartirDe = 0;
+      continue;
+    }
+    aPartirDe = linhas.back().linha + 1;
+
+    std::vector<std::function<int()>> tarefas;
+    const std::span<const banco::JobLinha> todas(linhas);
+    if (emLote) {
+      for (std::size_t i = 0; i < linhas.size(); i += static_cast<std::size_t>(m_config.tamanhoLote)) {
+        const auto fatia = todas.subspan(
+            i, std::min<std::size_t>(static_cast<std::size_t>(m_config.tamanhoLote), linhas.size() - i));
+        tarefas.emplace_back([this, fatia] { return enviarLote(fatia); });
+      }
+    } else {
+      for (const auto& l : linhas) tarefas.emplace_back([this, &l] { return enviarUma(l); });
+    }
+    for (const int e : executarComLimite(tarefas, m_config.paralelismo)) erros += e;
+    emitirProgresso();
+
+    if (m_config.politicaErro == "parar_primeiro" && erros > 0) {
+      registrarLog("aviso", "Execução interrompida no primeiro erro");
+      m_pausar = true;
+      break;
+    }
+    if (m_config.politicaErro == "parar_apos_n" && erros >= limiteErros) {
+      registrarLog("aviso", "Execução interrompida após " + std::to_string(erros) + " erros");
+      m_pausar = true;
+      break;
+    }
+  }
+
+  const banco::ContagemLinhas c = banco::contarLinhas(m_banco, job);
+  if (m_cancelar.load()) {
+    banco::atualizarJob(m_banco, job, {{"status", "cancelado"}, {"finalizado_em", comum::agoraIso()}});
+    registrarLog("aviso", "Execução cancelada pelo usuário");
+    m_estado = kCancelado;
+  } else if (m_pausar.load()) {
+    banco::atualizarJob(m_banco, job, {{"status", "pausado"}});
+    registrarLog("info", "Execução pausada com " + std::to_string(c.pendente) + " linha(s) restante(s)");
+    m_estado = kPausado;
+  } else {
+    banco::atualizarJob(m_banco, job,
+                        {{"status", "concluido"},
+                         {"finalizado_em", comum::agoraIso()},
+                         {"resumo_json", banco::contagemParaJson(c)}});
+    registrarLog("info", "Execução concluída: " + std::to_string(c.ok) + " importados, " +
+                             std::to_string(c.duplicado) + " duplicados, " + std::to_string(c.erro) +
+                             " erros");
+    m_estado = kConcluido;
+  }
+  emitirProgresso();
+  return c;
+}
+
+// ---- engine for a stored job ----
+
+std::unique_ptr<MotorImportacao> motorParaJob(const banco::Job& job, const catalogo::Catalogo& catalogo,
+                                              banco::Banco& banco, const api::ClienteApi& cliente,
+                                              OpcoesMotorJob opcoes) {
+  const catalogo::Destino* destino = catalogo::destinoPorChave(catalogo, job.destino);
+  if (!destino)
+    throw std::runtime_error("O destino \"" + job.destino +
+                             "\" não existe mais no catálogo desta versão do aplicativo.");
+  using Json = nlohmann::ordered_json;
+  Json regras = {{"aoDuplicar", "ignorar"},     {"politicaErro", "continuar"},
+                 {"limiteErros", 50},           {"paralelismo", 3},
+                 {"tamanhoLote", 100},          {"usarLote", true},
+                 {"verificarExistentes", true}, {"naoSobrescreverComVazio", true}};
+  if (job.configJson) {
+    const Json config = Json::parse(*job.configJson, nullptr, false);
+    if (!config.is_discarded() && config.is_object() && config.contains("regras") &&
+        config["regras"].is_object())
+      for (const auto& [k, v] : config["regras"].items()) regras[k] = v;
+  }
+  auto texto = [&](const char* k, const char* padrao) {
+    return regras.contains(k) && regras[k].is_string() ? regras[k].get<std::string>() : std::string(padrao);
+  };
+  auto inteiro = [&](const char* k, std::int64_t padrao) {
+    return regras.contains(k) && regras[k].is_number() ? static_cast<std::int64_t>(regras[k].get<double>())
+                                                       : padrao;
+  };
+  auto booleano = [&](const char* k, bool padrao) {
+    return regras.contains(k) && regras[k].is_boolean() ? regras[k].get<bool>() : padrao;
+  };
+
+  ConfigMotor c;
+  c.destino = *destino;
+  c.jobId = job.id;
+  c.modo = job.modo;
+  c.paralelismo = static_cast<int>(inteiro("paralelismo", 3));
+  c.tamanhoLote = booleano("usarLote", true) ? static_cast<int>(inteiro("tamanhoLote", 100)) : 1;
+  c.politicaErro = texto("politicaErro", "continuar");
+  c.limiteErros = inteiro("limiteErros", kLimiteErrosPadrao);
+  c.hashArquivo = job.arquivoHash && !job.arquivoHash->empty() ? *job.arquivoHash : std::to_string(job.id);
+  c.aoDuplicar = texto("aoDuplicar", "ignorar");
+  if (regras.contains("camposAtualizaveis") && regras["camposAtualizaveis"].is_array()) {
+    std::vector<std::string> campos;
+    for (const auto& v : regras["camposAtualizaveis"])
+      if (v.is_string()) campos.push_back(v.get<std::string>());
+    c.camposAtualizaveis = std::move(campos);
+  }
+  c.naoSobrescreverComVazio = booleano("naoSobrescreverComVazio", true);
+  if (booleano("verificarExistentes", true) && destino->endpoints.buscar && !opcoes.chavesPendentes.empty())
+    c.existentes = buscarExistentes(cliente, *destino, opcoes.chavesPendentes);
+  return std::make_unique<MotorImportacao>(std::move(c), banco, cliente, std::move(opcoes.callbacks));
+}
+
+}  // namespace quarvo::execucao

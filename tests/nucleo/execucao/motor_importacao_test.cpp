@@ -1,0 +1,479 @@
+// The engine against the real stand-in platform and a real store: windows, batches, retries,
+// the rate-limit brake, duplicates, update rules, error policies, pause and cancel.
+#include "nucleo/execucao/motor_importacao.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "apoio_motor.h"
+
+namespace quarvo::execucao::teste {
+namespace {
+
+using Motor = AmbienteMotor;
+
+// One roteiro step answering `status` with `corpo` on paths containing `caminho`.
+Json resposta(const std::string& caminho, int status, const Json& corpo) {
+  return Json{{"tipo", "resposta"}, {"caminho", caminho}, {"status", status}, {"corpo", corpo}};
+}
+
+TEST_F(Motor, LotesDeCemEmJanelasDeTrezentosComOsPadroes) {
+  const auto job = criarJob(700);
+  std::atomic<bool> pausou{false};
+  std::vector<ProgressoMotor> progressos;
+  std::unique_ptr<MotorImportacao> m;
+  m = motor(config(job), CallbacksMotor{[&](const ProgressoMotor& p) {
+                                          progressos.push_back(p);
+                                          if (p.contagem.ok >= 300 && !pausou.exchange(true))
+                                            m->solicitarPausa();
+                                        },
+                                        {}});
+  EXPECT_EQ(m->getEstado(), "ocioso");
+  auto c = m->executar();
+  // The pause came inside the first window: exactly that window of 300 rows went out.
+  EXPECT_EQ(m->getEstado(), "pausado");
+  EXPECT_EQ(c.ok, 300);
+  EXPECT_EQ(c.pendente, 400);
+  const auto lotes = requisicoes("/departamentos/lote");
+  ASSERT_EQ(lotes.size(), 3u);
+  std::set<std::string> chaves;
+  for (const auto& r : lotes) {
+    chaves.insert(r["chave"].get<std::string>());
+    EXPECT_EQ(r["corpo"]["registros"].size(), 100u);
+  }
+  const std::string base = "h" + prefixo() + ":" + std::to_string(job) + ":lote:";
+  EXPECT_EQ(chaves, (std::set<std::string>{base + "2", base + "102", base + "202"}));
+  EXPECT_EQ(banco::buscarJob(db(), job)->status, "pausado");
+  EXPECT_EQ(mensagens(job).back(), "info: Execução pausada com 400 linha(s) restante(s)");
+
+  // Running again continues with the rest.
+  c = m->executar();
+  EXPECT_EQ(m->getEstado(), "concluido");
+  EXPECT_EQ(c, (banco::ContagemLinhas{700, 0, 700, 0, 0, 0}));
+  EXPECT_EQ(registrosDoTeste().size(), 700u);
+  const auto l = linha(job, 2);
+  EXPECT_EQ(l.status, "ok");
+  EXPECT_EQ(l.estagio, "gravacao");
+  EXPECT_EQ(l.operacao, "criado");
+  EXPECT_EQ(l.tentativas, 1);
+  ASSERT_TRUE(l.registroId);
+  const auto j = banco::buscarJob(db(), job);
+  EXPECT_EQ(j->status, "concluido");
+  EXPECT_TRUE(j->finalizadoEm);
+  EXPECT_EQ(j->resumoJson, banco::contagemParaJson(c));
+  const auto log = mensagens(job);
+  EXPECT_EQ(log.front(), "info: Execução iniciada (modo criar)");
+  EXPECT_EQ(log.back(), "info: Execução concluída: 700 importados, 0 duplicados, 0 erros");
+  // Progress: counts from the store, the last one at the end.
+  ASSERT_FALSE(progressos.empty());
+  EXPECT_EQ(progressos.back().contagem, c);
+  EXPECT_GT(progressos.back().linhasPorSegundo, 0);
+  EXPECT_EQ(progressos.back().estimativaMs, 0);
+}
+
+TEST_F(Motor, EnvioUmAUmOuEmLotesConformeOModo) {
+  struct Caso {
+    std::string modo;
+    int tamanhoLote;
+    std::string caminhoEsperado;
+    std::size_t requisicoes;
+  };
+  for (const Caso& caso :
+       {Caso{"upsert", 100, "/departamentos", 4}, Caso{"criar", 1, "/departamentos/lote", 4}}) {
+    SCOPED_TRACE(caso.modo);
+    plataforma().limparLog();
+    const auto job = criarJob(4, caso.modo);
+    auto c = config(job, caso.modo);
+    c.tamanhoLote = caso.tamanhoLote;
+    c.hashArquivo = "h" + caso.modo;
+    const auto r = motor(c)->executar();
+    EXPECT_EQ(r.ok, 4);
+    const auto reqs = requisicoes("/departamentos");
+    ASSERT_EQ(reqs.size(), caso.requisicoes);
+    std::set<std::string> chaves;
+    for (const auto& e : reqs) {
+      EXPECT_EQ(e["caminho"], "/api/admin/importador" + caso.caminhoEsperado);
+      chaves.insert(e["chave"].get<std::string>());
+    }
+    const std::string meio = caso.tamanhoLote == 1 ? ":lote:" : ":";
+    EXPECT_TRUE(chaves.contains("h" + caso.modo + ":" + std::to_string(job) + meio + "2"));
+    EXPECT_EQ(chaves.size(), 4u);
+    // The second pass (same names) finds the records created by the first.
+    plataforma().json("DELETE", "/__teste/log");
+  }
+}
+
+TEST_F(Motor, RespostasDeLoteLidasPorPosicaoIndiceOuIds) {
+  struct Caso {
+    std::string nome;
+    Json corpo;
+    std::vector<std::string> status;
+    std::vector<std::optional<std::string>> ids;
+  };
+  const std::vector<Caso> casos = {
+      {"resultados curtos",
+       Json{{"resultados", Json::array({Json{{"id", 11}}})}},
+       {"ok", "ok", "ok"},
+       {"11", std::nullopt, std::nullopt}},
+      {"por indice",
+       Json{{"resultados", Json::parse(R"([{"indice": 2, "id": "c"}, {"indice": 9, "id": "z"}])")}},
+       {"ok", "ok", "ok"},
+       {std::nullopt, std::nullopt, std::nullopt}},
+      {"ids", Json{{"ids", Json::array({7, "8"})}}, {"ok", "ok", "ok"}, {"7", "8", std::nullopt}},
+      {"recusas e duplicados",
+       Json{{"resultados",
+             Json::parse(R"([{"ok": false, "erro": "nome inválido"}, {"duplicado": true, "id": 5},
+                                           {"ok": false}])")}},
+       {"erro", "duplicado", "erro"},
+       {std::nullopt, "5", std::nullopt}},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    const auto job = criarJob(3);
+    plataforma().falhas(Json{{"roteiro", Json::array({resposta("/lote", 200, caso.corpo)})}});
+    std::vector<std::pair<std::int64_t, std::string>> erros;
+    auto c = config(job);
+    c.hashArquivo = "h" + caso.nome;
+    motor(c, CallbacksMotor{{}, [&](std::int64_t l, const std::string& e) { erros.emplace_back(l, e); }})
+        ->executar();
+    for (int i = 0; i < 3; ++i) {
+      const auto l = linha(job, i + 2);
+      EXPECT_EQ(l.status, caso.status[i]) << i;
+      if (l.status != "erro") {
+        EXPECT_EQ(l.registroId, caso.ids[i]) << i;
+      }
+      EXPECT_EQ(l.tentativas, 1);
+      EXPECT_EQ(l.operacao, l.status == "ok" ? std::optional<std::string>("criado") : std::nullopt);
+    }
+    if (caso.nome == "recusas e duplicados") {
+      EXPECT_EQ(linha(job, 2).erro, "nome inválido");
+      EXPECT_EQ(linha(job, 4).erro, "Erro no lote");
+      EXPECT_EQ(erros.size(), 2u);
+    }
+  }
+}
+
+TEST_F(Motor, LoteRecusadoCaiParaEnviosUmAUmQueConsultamExistentes) {
+  const auto job = criarJob(3);
+  plataforma().falhas(
+      Json{{"roteiro", Json::array({resposta("/lote", 400, Json{{"message", "Lote inválido"}})})}});
+  auto c = config(job);
+  c.existentes[chave(1)] = "999";  // aoDuplicar "ignorar"
+  const auto r = motor(c)->executar();
+  EXPECT_EQ(r.ok, 2);
+  EXPECT_EQ(r.duplicado, 1);
+  const auto d = linha(job, 3);
+  EXPECT_EQ(d.status, "duplicado");
+  EXPECT_EQ(d.registroId, "999");
+  EXPECT_EQ(d.tentativas, 0);
+  const auto log = mensagens(job);
+  EXPECT_EQ(std::count(log.begin(), log.end(),
+                       "aviso: Lote de 3 recusado (Lote inválido); reprocessando individualmente"),
+            1);
+  EXPECT_EQ(requisicoes("/departamentos/lote").size(), 1u);
+  EXPECT_EQ(requisicoes("/importador/departamentos").size(), 3u);  // the batch and two singles
+}
+
+TEST_F(Motor, FalhasDoServidorSaoRepetidasComEsperasCrescentes) {
+  const auto job = criarJob(1, "upsert");
+  plataforma().falhas(Json{{"roteiro", Json::parse(R"([{"tipo": "503"}, {"tipo": "503"}])")}});
+  const auto r = motor(config(job, "upsert"))->executar();
+  EXPECT_EQ(r.ok, 1);
+  const auto l = linha(job, 2);
+  EXPECT_EQ(l.tentativas, 1);
+  EXPECT_EQ(esperas(), (std::vector<long long>{800, 1600}));
+  const auto reqs = requisicoes("/departamentos");
+  ASSERT_EQ(reqs.size(), 3u);
+  for (const auto& e : reqs) EXPECT_EQ(e["chave"], "h" + prefixo() + ":" + std::to_string(job) + ":2");
+  EXPECT_EQ(registrosDoTeste().size(), 1u);
+}
+
+TEST_F(Motor, TresLimitesDeRequisicaoDeixamALinhaPendenteEParamNoPrimeiroErro) {
+  const auto job = criarJob(1, "upsert");
+  plataforma().falhas(Json{{"roteiro", Json::parse(R"([{"tipo": "429", "retryAfter": "2"}, {"tipo": "429",
+      "retryAfter": "2"}, {"tipo": "429", "retryAfter": "2"}])")}});
+  auto c = config(job, "upsert");
+  c.politicaErro = "parar_primeiro";
+  auto m = motor(c);
+  const auto r = m->executar();
+  EXPECT_EQ(r.pendente, 1);
+  EXPECT_EQ(m->getEstado(), "pausado");
+  EXPECT_EQ(linha(job, 2).tentativas, 0);
+  EXPECT_EQ(esperas(), (std::vector<long long>{2000, 2000, 2000}));
+  const auto log = mensagens(job);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "aviso: Limite de requisições atingido: aguardando 2s"), 3);
+  EXPECT_TRUE(std::find(log.begin(), log.end(), "aviso: Execução interrompida no primeiro erro") !=
+              log.end());
+  EXPECT_EQ(log.back(), "info: Execução pausada com 1 linha(s) restante(s)");
+}
+
+TEST_F(Motor, RetryAfterZeroDataOuAusenteFreiaCincoSegundos) {
+  for (const std::string modo : {"zero", "data:30", "ausente"}) {
+    SCOPED_TRACE(modo);
+    const auto job = criarJob(1, "upsert");
+    plataforma().falhas(Json{{"roteiro", Json::array({Json{{"tipo", "429"}, {"retryAfter", modo}}})}});
+    {
+      std::lock_guard t(m_mutexEsperas);
+      m_esperas.clear();
+    }
+    auto c = config(job, "upsert");
+    c.hashArquivo = "h" + modo;
+    EXPECT_EQ(motor(c)->executar().ok, 1);
+    EXPECT_EQ(esperas(), std::vector<long long>{5000});
+    const auto log = mensagens(job);
+    EXPECT_TRUE(std::find(log.begin(), log.end(), "aviso: Limite de requisições atingido: aguardando 5s") !=
+                log.end());
+    plataforma().json("DELETE", "/__teste/log");
+  }
+}
+
+TEST_F(Motor, FreioValeParaTodosOsTrabalhadores) {
+  // Real (unshortened) brake of 1 s from the first answer: no request starts before it ends.
+  const auto job = criarJob(6, "upsert");
+  plataforma().falhas(Json{{"roteiro", Json::array({Json{{"tipo", "429"}, {"retryAfter", "1"}}})}});
+  MotorImportacao m(config(job, "upsert"), db(), cliente());
+  const auto inicio = std::chrono::steady_clock::now();
+  EXPECT_EQ(m.executar().ok, 6);
+  EXPECT_GE(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(950));
+}
+
+TEST_F(Motor, DuplicadoPor409OuPeloTextoDoErro) {
+  const auto job = criarJob(3, "upsert");
+  plataforma().falhas(
+      Json{{"roteiro", Json::array({resposta("", 422, Json{{"message", "Este registro JÁ EXISTE"}}),
+                                    resposta("", 409, Json{{"id", 77}}),
+                                    resposta("", 422, Json{{"message", "Nome inválido"}})})}});
+  auto c = config(job, "upsert");
+  c.paralelismo = 1;
+  std::vector<std::string> erros;
+  const auto r = motor(c, CallbacksMotor{{}, [&](std::int64_t, const std::string& e) { erros.push_back(e); }})
+                     ->executar();
+  EXPECT_EQ(linha(job, 2).status, "duplicado");
+  EXPECT_EQ(linha(job, 3).status, "duplicado");
+  EXPECT_EQ(linha(job, 3).registroId, "77");
+  EXPECT_EQ(linha(job, 4).status, "erro");
+  EXPECT_EQ(linha(job, 4).erro, "Nome inválido");
+  EXPECT_EQ(erros, std::vector<std::string>{"Nome inválido"});
+  EXPECT_EQ(r.duplicado, 2);
+  EXPECT_EQ(mensagens(job).back(), "info: Execução concluída: 0 importados, 2 duplicados, 1 erros");
+}
+
+TEST_F(Motor, PararAposNRegistraAsFalhasDaJanelaInteira) {
+  banco::NovoJob j;
+  j.destino = "departamentos";
+  j.tenantId = 1;
+  j.status = "pronto";
+  const auto job = banco::inserirJob(db(), j);
+  std::vector<banco::NovaLinha> linhas;
+  for (int i = 0; i < 5; ++i) {
+    banco::NovaLinha l;
+    l.linha = i + 2;
+    // Rows 2 and 3 lack the required name: the platform refuses them.
+    l.payload = i < 2 ? Json{{"descricao", "sem nome"}} : Json{{"nome", nome(i)}};
+    linhas.push_back(l);
+  }
+  banco::inserirLinhas(db(), job, linhas);
+  auto c = config(job, "upsert");
+  c.politicaErro = "parar_apos_n";
+  c.limiteErros = 1;
+  auto m = motor(c);
+  const auto r = m->executar();
+  EXPECT_EQ(r.erro, 2);
+  EXPECT_EQ(r.ok, 3);
+  EXPECT_EQ(m->getEstado(), "pausado");
+  EXPECT_EQ(linha(job, 2).erro, "nome: O campo Nome é obrigatório.");
+  const auto log = mensagens(job);
+  EXPECT_TRUE(std::find(log.begin(), log.end(), "aviso: Execução interrompida após 2 erros") != log.end());
+  EXPECT_EQ(banco::buscarJob(db(), job)->status, "pausado");
+}
+
+TEST_F(Motor, RegistrosExistentesPorModoERegra) {
+  // Rows 0-1 exist on the platform already; 2 does not.
+  const auto criado = plataforma().json(
+      "POST", "/api/admin/importador/departamentos", Json{{"nome", nome(0)}},
+      quarvo::teste::PlataformaTeste::cabecalhosDe(plataforma().entrar("ana@exemplo.com.br", "senha-ana")));
+  const std::string id0 = std::to_string(criado["id"].get<long long>());
+  struct Caso {
+    std::string modo, aoDuplicar;
+    std::optional<std::vector<std::string>> campos;
+    std::string status0, status2;
+    std::optional<std::string> erro0, erro2;
+  };
+  const std::vector<Caso> casos = {
+      {"criar", "ignorar", std::nullopt, "duplicado", "ok", std::nullopt, std::nullopt},
+      {"upsert", "ignorar", std::nullopt, "ok", "ok", std::nullopt, std::nullopt},
+      {"upsert", "ignorar", std::vector<std::string>{"codigo"}, "ignorado", "ok",
+       "Nada a atualizar: nenhum campo autorizado veio preenchido", std::nullopt},
+      {"atualizar", "ignorar", std::nullopt, "ok", "erro", std::nullopt,
+       "Nenhum registro existente corresponde a esta linha (modo somente atualizar)"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.modo + "/" + caso.aoDuplicar);
+    plataforma().limparLog();
+    banco::NovoJob j;
+    j.destino = "departamentos";
+    j.tenantId = 1;
+    j.modo = caso.modo;
+    const auto job = banco::inserirJob(db(), j);
+    std::vector<banco::NovaLinha> linhas(2);
+    linhas[0].linha = 2;
+    linhas[0].chaveDedupe = chave(0);
+    linhas[0].payload = Json{{"nome", nome(0)}, {"descricao", "nova"}, {"codigo", ""}};
+    linhas[1].linha = 3;
+    linhas[1].chaveDedupe = "nome:" + comum::minusculas(nome(100)) + caso.modo + (caso.campos ? "c" : "");
+    linhas[1].payload = Json{{"nome", nome(100) + caso.modo + (caso.campos ? "c" : "")}};
+    banco::inserirLinhas(db(), job, linhas);
+    auto c = config(job, caso.modo);
+    c.aoDuplicar = caso.aoDuplicar;
+    c.camposAtualizaveis = caso.campos;
+    c.existentes[chave(0)] = id0;
+    motor(c)->executar();
+    const auto l0 = linha(job, 2), l2 = linha(job, 3);
+    EXPECT_EQ(l0.status, caso.status0);
+    EXPECT_EQ(l0.registroId, id0);
+    EXPECT_EQ(l0.erro, caso.erro0);
+    EXPECT_EQ(l2.status, caso.status2);
+    EXPECT_EQ(l2.erro, caso.erro2);
+    const auto puts = requisicoes("/departamentos/" + id0);
+    if (caso.status0 == "ok") {
+      EXPECT_EQ(l0.operacao, "atualizado");
+      ASSERT_EQ(puts.size(), 1u);
+      EXPECT_EQ(puts[0]["metodo"], "PUT");
+      // Blank values do not overwrite.
+      EXPECT_EQ(puts[0]["corpo"], (Json{{"nome", nome(0)}, {"descricao", "nova"}}));
+    } else {
+      EXPECT_TRUE(puts.empty());
+      EXPECT_EQ(l0.tentativas, 0);
+    }
+    if (caso.status2 == "erro") {
+      EXPECT_EQ(requisicoes("/departamentos").size(), caso.status0 == "ok" ? 1u : 0u);  // no create
+    }
+  }
+}
+
+TEST_F(Motor, CancelarAbortaAsRequisicoesEmCursoEDeixaAsLinhasPendentes) {
+  const auto job = criarJob(12, "upsert");
+  // Every answer takes 3 s: the cancel must not wait for them.
+  plataforma().falhas(Json{{"atrasoMs", 3000}});
+  auto m = motor(config(job, "upsert"));
+  std::thread cancelador([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    m->solicitarCancelamento();
+  });
+  const auto inicio = std::chrono::steady_clock::now();
+  const auto r = m->executar();
+  const auto duracao = std::chrono::steady_clock::now() - inicio;
+  cancelador.join();
+  EXPECT_LT(duracao, std::chrono::milliseconds(2500));
+  EXPECT_EQ(r.pendente, 12);
+  EXPECT_EQ(m->getEstado(), "cancelado");
+  const auto j = banco::buscarJob(db(), job);
+  EXPECT_EQ(j->status, "cancelado");
+  EXPECT_TRUE(j->finalizadoEm);
+  EXPECT_EQ(mensagens(job).back(), "aviso: Execução cancelada pelo usuário");
+  EXPECT_LE(requisicoes("/departamentos").size(), 3u);  // only the three in flight
+
+  // The aborted requests may have been carried out; sending again with the same keys creates
+  // nothing twice.
+  plataforma().limparFalhas();
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  EXPECT_EQ(m->executar().ok, 12);
+  for (const auto& [n, vezes] : registrosDoTeste()) EXPECT_EQ(vezes, 1) << n;
+  EXPECT_EQ(registrosDoTeste().size(), 12u);
+}
+
+TEST_F(Motor, CancelarDuranteUmaEsperaNaoEnviaMais) {
+  const auto job = criarJob(1, "upsert");
+  plataforma().falhas(Json{{"roteiro", Json::array({Json{{"tipo", "429"}, {"retryAfter", "60"}}})}});
+  MotorImportacao m(config(job, "upsert"), db(), cliente());  // real waits
+  std::thread cancelador([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    m.solicitarCancelamento();
+  });
+  const auto r = m.executar();
+  cancelador.join();
+  EXPECT_EQ(r.pendente, 1);
+  EXPECT_EQ(requisicoes("/departamentos").size(), 1u);
+}
+
+TEST_F(Motor, NadaPendenteConcluiNaHora) {
+  const auto job = criarJob(0);
+  auto m = motor(config(job));
+  const auto r = m->executar();
+  EXPECT_EQ(r, banco::ContagemLinhas{});
+  EXPECT_EQ(m->getEstado(), "concluido");
+  EXPECT_EQ(mensagens(job).back(), "info: Execução concluída: 0 importados, 0 duplicados, 0 erros");
+  EXPECT_TRUE(requisicoes("/departamentos").empty());
+}
+
+TEST_F(Motor, ErrosReabertosVoltamComAsMesmasChaves) {
+  const auto job = criarJob(2, "upsert");
+  plataforma().falhas(Json{{"roteiro", Json::array({resposta("", 422, Json{{"message", "Recusado"}})})}});
+  auto c = config(job, "upsert");
+  c.paralelismo = 1;
+  EXPECT_EQ(motor(c)->executar().erro, 1);
+  EXPECT_EQ(banco::reabrirErros(db(), job), 1);
+  EXPECT_EQ(motor(c)->executar().ok, 2);
+  const auto reqs = requisicoes("/departamentos");
+  ASSERT_EQ(reqs.size(), 3u);
+  EXPECT_EQ(reqs[0]["chave"], reqs[2]["chave"]);
+  EXPECT_EQ(reqs[0]["corpo"], reqs[2]["corpo"]);
+}
+
+TEST_F(Motor, DadoIlegivelContaComoErroDaTarefaSemMexerNaLinha) {
+  const auto job = criarJob(2, "upsert");
+  db().executarSql("UPDATE job_linhas SET payload_json = '{quebrado' WHERE job_id = ? AND linha = 2", {job});
+  auto c = config(job, "upsert");
+  c.politicaErro = "parar_primeiro";
+  auto m = motor(c);
+  const auto r = m->executar();
+  EXPECT_EQ(r.pendente, 1);
+  EXPECT_EQ(r.ok, 1);
+  EXPECT_EQ(m->getEstado(), "pausado");
+  const auto log = mensagens(job);
+  EXPECT_TRUE(
+      std::any_of(log.begin(), log.end(), [](const std::string& s) { return s.starts_with("erro: "); }));
+}
+
+TEST_F(Motor, MotorParaJobLeAsRegrasEConsultaExistentes) {
+  const auto job = criarJob(3);
+  EXPECT_EQ(motorParaJob(*banco::buscarJob(db(), job), catalogo::catalogoEmbutido(), db(), cliente())
+                ->config()
+                .tamanhoLote,
+            100);
+  db().executarSql("UPDATE jobs SET config_json = ? WHERE id = ?",
+                   {R"({"regras": {"usarLote": false, "paralelismo": 2, "politicaErro": "parar_primeiro",
+                       "camposAtualizaveis": ["descricao"]}})",
+                    job});
+  // One of the keys exists on the platform.
+  plataforma().json(
+      "POST", "/api/admin/importador/departamentos", Json{{"nome", nome(1)}},
+      quarvo::teste::PlataformaTeste::cabecalhosDe(plataforma().entrar("ana@exemplo.com.br", "senha-ana")));
+  OpcoesMotorJob o;
+  o.chavesPendentes = banco::listarChavesPendentes(db(), job);
+  const auto m = motorParaJob(*banco::buscarJob(db(), job), catalogo::catalogoEmbutido(), db(), cliente(), o);
+  const auto& c = m->config();
+  EXPECT_EQ(c.tamanhoLote, 1);
+  EXPECT_EQ(c.paralelismo, 2);
+  EXPECT_EQ(c.politicaErro, "parar_primeiro");
+  EXPECT_EQ(c.aoDuplicar, "ignorar");
+  EXPECT_EQ(c.camposAtualizaveis, std::vector<std::string>{"descricao"});
+  EXPECT_EQ(c.hashArquivo, "h" + prefixo());
+  ASSERT_EQ(c.existentes.size(), 1u);
+  EXPECT_TRUE(c.existentes.contains(chave(1)));
+
+  auto semDestino = *banco::buscarJob(db(), job);
+  semDestino.destino = "sumiu";
+  try {
+    motorParaJob(semDestino, catalogo::catalogoEmbutido(), db(), cliente());
+    FAIL();
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "O destino \"sumiu\" não existe mais no catálogo desta versão do aplicativo.");
+  }
+}
+
+}  // namespace
+}  // namespace quarvo::execucao::teste
