@@ -11,6 +11,7 @@ int verboRelatorio(const std::vector<std::string>& argumentos);
 int verboJobs(const std::vector<std::string>& argumentos);
 int verboEntrar(const std::vector<std::string>& argumentos);
 int verboSair(const std::vector<std::string>& argumentos);
+int verboConciliacao(const std::vector<std::string>& argumentos);
 
 std::span<const Verbo> verbos() {
   static const Verbo lista[] = {
@@ -20,6 +21,8 @@ std::span<const Verbo> verbos() {
        verboLer},
       {"modelo", "grava a planilha modelo de um destino: modelo --destino CHAVE [--saida ARQUIVO.xlsx]",
        verboModelo},
+      {"conciliacao", "conciliação de cargas dependentes: conciliacao criar|adicionar|vincular|conferir|importar ...",
+       verboConciliacao},
       {"desfazer", "exclui da plataforma os registros criados por uma importação: desfazer JOB", verboDesfazer},
       {"relatorio", "grava o relatório de erros e duplicados de uma importação: relatorio JOB ARQUIVO.xlsx",
        verboRelatorio},
