@@ -162,6 +162,23 @@ std::vector<ResumoMudanca> resumirMudancas(std::span<const ComparacaoRegistro> r
   return r;
 }
 
+std::optional<std::vector<std::string>> alternarCampoAtualizavel(
+    const std::optional<std::vector<std::string>>& camposAtualizaveis, const std::string& campo,
+    const std::vector<std::string>& camposTabela) {
+  std::vector<std::string> lista = camposAtualizaveis ? *camposAtualizaveis : camposTabela;
+  if (const auto it = std::find(lista.begin(), lista.end(), campo); it != lista.end())
+    lista.erase(it);
+  else
+    lista.push_back(campo);
+  std::vector<std::string> a = lista, b = camposTabela;
+  std::sort(a.begin(), a.end());
+  a.erase(std::unique(a.begin(), a.end()), a.end());
+  std::sort(b.begin(), b.end());
+  b.erase(std::unique(b.begin(), b.end()), b.end());
+  if (a == b) return std::nullopt;
+  return lista;
+}
+
 namespace {
 
 Json textoOuNulo(const std::optional<std::string>& s) {

@@ -78,6 +78,13 @@ struct ResumoMudanca {
 std::vector<ResumoMudanca> resumirMudancas(std::span<const ComparacaoRegistro> registros,
                                            std::size_t exemplos = 3);
 
+// The "Grava" check box of a field in the table of changes: starting from camposAtualizaveis
+// (every field of the table when absent) the field is removed when present and added
+// otherwise; a list holding exactly the table's fields becomes nullopt again (every field).
+std::optional<std::vector<std::string>> alternarCampoAtualizavel(
+    const std::optional<std::vector<std::string>>& camposAtualizaveis, const std::string& campo,
+    const std::vector<std::string>& camposTabela);
+
 // JSON forms: {"linha", "id", "mudancas": [{"campo", "rotulo", "de", "para"}], "iguais"} and
 // {"campo", "rotulo", "linhas", "exemplos": [{"de", "para"}]}; a blank `de` is null.
 nlohmann::ordered_json comparacaoParaJson(const ComparacaoRegistro& c);

@@ -9,6 +9,7 @@
 
 #include "nucleo/banco/aliases.h"
 #include "nucleo/comum/relogio.h"
+#include "nucleo/mapeamento/normalizacao.h"
 
 namespace quarvo::validacao {
 namespace {
@@ -119,6 +120,25 @@ TEST(MapeamentoAutomatico, CabecalhoRepetidoEPadroes) {
   EXPECT_EQ(m[2].origem.tipo, "constante");
   EXPECT_EQ(m[2].origem.valor, "ativo");
   EXPECT_FALSE(m[2].confianca);
+}
+
+TEST(MapeamentoAutomatico, ColunasRecebemACadeiaPadraoDoTipo) {
+  catalogo::Destino d = formandosExemplo();
+  d.campos.push_back(campo("status", "Status", "texto", false));
+  d.campos.back().padrao = nlohmann::ordered_json("ativo");
+  const std::vector<std::string> cab = {"Nome", "Email pessoal", "Coluna solta"};
+  OpcoesSugestao op;
+  op.aprendidos = {{"Coluna solta", "cpf"}};
+  const auto m = mapeamentoAutomatico(cab, d, op);
+  auto cadeia = [](const std::vector<mapeamento::Tratativa>& t) { return mapeamento::tratativasParaJson(t); };
+  ASSERT_EQ(m.size(), 4u) << mapeamento::mapeamentosParaJson(m).dump();
+  EXPECT_EQ(cadeia(m[0].transformacoes), cadeia(mapeamento::tratativasPadrao("texto")));
+  EXPECT_EQ(m[1].campo, "email_pessoal");
+  EXPECT_EQ(cadeia(m[1].transformacoes), cadeia(mapeamento::tratativasPadrao("email")));
+  EXPECT_EQ(m[2].campo, "cpf");  // learned alias
+  EXPECT_EQ(cadeia(m[2].transformacoes), cadeia(mapeamento::tratativasPadrao("cpf")));
+  EXPECT_EQ(m[3].origem.tipo, "constante");  // defaults get no chain
+  EXPECT_TRUE(m[3].transformacoes.empty());
 }
 
 class PastaTemporaria {
