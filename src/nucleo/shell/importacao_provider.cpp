@@ -190,13 +190,8 @@ std::optional<std::string> ImportacaoProvider::motivoBloqueio(std::string_view c
     }
     if (!faltam.empty()) return "Falta mapear: " + faltam;
   } else if (chave == "simulacao") {
-    if (!m_simulacao || m_simulacao->is_null()) return "Rode a simulação antes de executar";
-    long long validas = 0;
-    if (m_simulacao->is_object()) {
-      auto it = m_simulacao->find("validas");
-      if (it != m_simulacao->end() && it->is_number()) validas = it->get<long long>();
-    }
-    if (validas == 0) return "Nenhuma linha válida para importar";
+    if (!m_simulacao) return "Rode a simulação antes de executar";
+    if (m_simulacao->validas == 0) return "Nenhuma linha válida para importar";
   }
   return std::nullopt;
 }

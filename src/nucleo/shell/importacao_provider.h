@@ -24,6 +24,7 @@
 #include "nucleo/catalogo/catalogo.h"
 #include "nucleo/leitura/origem.h"
 #include "nucleo/mapeamento/mapeamento_campo.h"
+#include "nucleo/validacao/simulacao.h"
 
 namespace quarvo::shell {
 
@@ -65,9 +66,8 @@ Regras mesclarRegras(Regras base, const nlohmann::ordered_json& json);
 // Resolved lookup values: field -> normalised text -> id.
 using Lookups = std::map<std::string, std::map<std::string, std::int64_t>>;
 
-// The last simulation's result. Its full type belongs to the simulation; until it lands the
-// state holds its JSON form, of which the wizard reads only `validas`.
-using ResultadoSimulacao = nlohmann::ordered_json;
+// The last simulation's result; the wizard reads only `validas`.
+using ResultadoSimulacao = validacao::ResultadoSimulacao;
 
 class ImportacaoProvider {
  public:

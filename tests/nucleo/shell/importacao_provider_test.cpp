@@ -10,6 +10,12 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+ResultadoSimulacao simulacaoCom(long long validas) {
+  ResultadoSimulacao r;
+  r.validas = validas;
+  return r;
+}
+
 catalogo::Campo campo(std::string chave, std::string rotulo, bool obrigatorio,
                       std::optional<Json> padrao = std::nullopt) {
   catalogo::Campo c;
@@ -99,7 +105,7 @@ TEST_F(Estado, OutroDestinoEsvaziaMapeamentosEBloqueiaNaOrdemDoCatalogo) {
   m_estado.atualizarMapeamento("cpf", {{"origem", {{"tipo", "coluna"}, {"indice", 1}}}});
   m_estado.atualizarMapeamento("nome", {{"origem", {{"tipo", "coluna"}, {"indice", 0}}}});
   m_estado.setLookups({{"curso", {{"direito", 7}}}});
-  m_estado.setSimulacao(Json{{"validas", 3}});
+  m_estado.setSimulacao(simulacaoCom(3));
   m_estado.setJobId(9);
   m_estado.definirTurma(4, "Turma A");
   m_estado.setFiltros({{0, "vazio", "", "descartar"}});
@@ -156,16 +162,16 @@ TEST_F(Estado, BloqueiosDosOutrosPassos) {
   EXPECT_EQ(m_estado.motivoBloqueio("destino"), std::nullopt);
 
   EXPECT_EQ(m_estado.motivoBloqueio("simulacao"), "Rode a simulação antes de executar");
-  m_estado.setSimulacao(Json{{"validas", 0}});
+  m_estado.setSimulacao(simulacaoCom(0));
   EXPECT_EQ(m_estado.motivoBloqueio("simulacao"), "Nenhuma linha válida para importar");
-  m_estado.setSimulacao(Json{{"validas", 5}});
+  m_estado.setSimulacao(simulacaoCom(5));
   EXPECT_EQ(m_estado.motivoBloqueio("simulacao"), std::nullopt);
   for (const char* p : {"tratativas", "regras", "execucao"})
     EXPECT_EQ(m_estado.motivoBloqueio(p), std::nullopt);
 }
 
 TEST_F(Estado, AtualizarMapeamento) {
-  m_estado.setSimulacao(Json{{"validas", 1}});
+  m_estado.setSimulacao(simulacaoCom(1));
   m_estado.atualizarMapeamento("email", {{"confianca", 0.5}});
   ASSERT_EQ(m_estado.mapeamentos().size(), 1u);
   const auto& m = m_estado.mapeamentos()[0];
@@ -177,20 +183,20 @@ TEST_F(Estado, AtualizarMapeamento) {
   EXPECT_FALSE(m_estado.simulacao());
 
   // Existing: only the partial keys change.
-  m_estado.setSimulacao(Json{{"validas", 1}});
+  m_estado.setSimulacao(simulacaoCom(1));
   m_estado.atualizarMapeamento("email", {{"origem", {{"tipo", "coluna"}, {"indice", 3}}}});
   ASSERT_EQ(m_estado.mapeamentos().size(), 1u);
   EXPECT_EQ(m_estado.mapeamentos()[0].origem, mapeamento::OrigemMapeamento::coluna(3));
   EXPECT_EQ(m_estado.mapeamentos()[0].confianca, 0.5);
   EXPECT_FALSE(m_estado.simulacao());
 
-  m_estado.setSimulacao(Json{{"validas", 1}});
+  m_estado.setSimulacao(simulacaoCom(1));
   m_estado.removerMapeamento("email");
   EXPECT_TRUE(m_estado.mapeamentos().empty());
   EXPECT_FALSE(m_estado.simulacao());
 
   // The plain setters keep the simulation.
-  m_estado.setSimulacao(Json{{"validas", 1}});
+  m_estado.setSimulacao(simulacaoCom(1));
   m_estado.setMapeamentos({});
   m_estado.setFiltros({});
   m_estado.setRegras({});
@@ -223,7 +229,7 @@ TEST_F(Estado, ReiniciarFechaAOrigemEVoltaAoInicio) {
 TEST_F(Estado, CadaMudancaNotificaUmaVezDepoisDeCompleta) {
   int vezes = 0;
   bool simulacaoJaLimpa = false;
-  m_estado.setSimulacao(Json{{"validas", 1}});
+  m_estado.setSimulacao(simulacaoCom(1));
   int token = m_estado.assinar([&] {
     ++vezes;
     simulacaoJaLimpa = !m_estado.simulacao() && !m_estado.mapeamentos().empty();
