@@ -6,6 +6,7 @@ int verboComando(const std::vector<std::string>& argumentos);
 int verboCatalogo(const std::vector<std::string>& argumentos);
 int verboLer(const std::vector<std::string>& argumentos);
 int verboModelo(const std::vector<std::string>& argumentos);
+int verboSimular(const std::vector<std::string>& argumentos);
 int verboDesfazer(const std::vector<std::string>& argumentos);
 int verboRelatorio(const std::vector<std::string>& argumentos);
 int verboJobs(const std::vector<std::string>& argumentos);
@@ -21,6 +22,9 @@ std::span<const Verbo> verbos() {
        verboLer},
       {"modelo", "grava a planilha modelo de um destino: modelo --destino CHAVE [--saida ARQUIVO.xlsx]",
        verboModelo},
+      {"simular",
+       "simula uma importação sem gravar nada (JSON): simular --destino CHAVE --arquivo CAMINHO [...]",
+       verboSimular},
       {"conciliacao", "conciliação de cargas dependentes: conciliacao criar|adicionar|vincular|conferir|importar ...",
        verboConciliacao},
       {"desfazer", "exclui da plataforma os registros criados por uma importação: desfazer JOB", verboDesfazer},
