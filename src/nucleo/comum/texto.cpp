@@ -198,17 +198,20 @@ std::size_t fimDoEspacoInicial(std::string_view s) {
   return i;
 }
 
-// Byte offset where the trailing white space begins.
-std::size_t inicioDoEspacoFinal(std::string_view s) {
-  std::size_t fim = s.size();
-  std::size_t i = 0;
-  while (i < s.size()) {
-    std::size_t j = i;
-    const char32_t c = proximoCaractere(s, j);
-    if (!ehEspaco(c)) fim = j;
-    i = j;
+// Byte offset where the trailing white space begins, not before `desde`. Backwards: a
+// white-space character is always a valid sequence, so step back to the lead byte of the last
+// character and check that it decodes, as a blank, exactly up to the end; only the trailing
+// blanks are decoded.
+std::size_t inicioDoEspacoFinal(std::string_view s, std::size_t desde = 0) {
+  std::size_t b = s.size();
+  while (b > desde) {
+    std::size_t lead = b - 1;
+    while (lead > desde && b - lead < 4 && (static_cast<unsigned char>(s[lead]) & 0xC0) == 0x80) --lead;
+    std::size_t j = lead;
+    if (!ehEspaco(proximoCaractere(s, j)) || j != b) break;
+    b = lead;
   }
-  return fim;
+  return b;
 }
 
 // Fast check: the whole text is ASCII.
@@ -229,9 +232,8 @@ std::string utf8De(const icu::UnicodeString& u) {
 }  // namespace
 
 std::string aparar(std::string_view s) {
-  const std::size_t a = fimDoEspacoInicial(s);
-  const std::size_t b = inicioDoEspacoFinal(s);
-  return b > a ? std::string(s.substr(a, b - a)) : std::string();
+  const auto [a, b] = limitesSemEspaco(s);
+  return std::string(s.substr(a, b - a));
 }
 
 std::string apararInicio(std::string_view s) {
@@ -248,17 +250,7 @@ bool ehEmBranco(std::string_view s) {
 
 std::pair<std::size_t, std::size_t> limitesSemEspaco(std::string_view s) {
   const std::size_t a = fimDoEspacoInicial(s);
-  std::size_t b = s.size();
-  // Backwards: a white-space character is always a valid sequence, so step back to the lead
-  // byte of the last character and check that it decodes, as a blank, exactly up to b.
-  while (b > a) {
-    std::size_t lead = b - 1;
-    while (lead > a && b - lead < 4 && (static_cast<unsigned char>(s[lead]) & 0xC0) == 0x80) --lead;
-    std::size_t j = lead;
-    if (!ehEspaco(proximoCaractere(s, j)) || j != b) break;
-    b = lead;
-  }
-  return {a, b};
+  return {a, inicioDoEspacoFinal(s, a)};
 }
 
 std::string removerAcentos(std::string_view s) {

@@ -37,6 +37,8 @@ struct MontagemCompilada::Dados {
     const std::unordered_map<std::string, std::string>* lookup = nullptr;  // when the field links
     bool temLookup = false;
     std::optional<long long> tamanhoMax;
+    bool noEscopo = false;              // the scope holds this key (its payload entry exists)
+    bool preenchidoPeloEscopo = false;  // ... with a non-null value
   };
 
   const catalogo::Destino* destino = nullptr;
@@ -46,6 +48,10 @@ struct MontagemCompilada::Dados {
   TabelaLookups lookups;
   nlohmann::ordered_json escopo;
   bool aplicarCorrecoes = false;
+  // Fields a row can have anything to say about (mapped, defaulted or required), in the
+  // destination's order: the big destinations have over a hundred fields and a mapping uses
+  // a few, so the per-row passes walk only these.
+  std::vector<std::size_t> relevantes;
 };
 
 MontagemCompilada::MontagemCompilada(const ContextoMontagem& c) {
@@ -76,8 +82,17 @@ MontagemCompilada::MontagemCompilada(const ContextoMontagem& c) {
       cc.padrao = mapeamento::textoDoParametro(mapeamento::valorDeJson(*f.padrao));
     if (f.lookup) cc.temLookup = true;
     if (f.tamanhoMax) cc.tamanhoMax = *f.tamanhoMax;
+    if (const auto it = d->escopo.find(f.campo); it != d->escopo.end()) {
+      cc.noEscopo = true;
+      cc.preenchidoPeloEscopo = !it->is_null();
+    }
     d->campos.push_back(std::move(cc));
   }
+  std::vector<bool> mapeado(campos.size(), false);
+  for (const auto& m : d->mapeamentos)
+    if (m.indiceCampo >= 0) mapeado[static_cast<std::size_t>(m.indiceCampo)] = true;
+  for (std::size_t i = 0; i < campos.size(); ++i)
+    if (mapeado[i] || d->campos[i].padrao || campos[i].obrigatorio) d->relevantes.push_back(i);
   // Pointers into d->lookups are taken once the map is in its final place.
   for (std::size_t i = 0; i < campos.size(); ++i)
     if (d->campos[i].temLookup)
@@ -151,17 +166,17 @@ LinhaProcessada MontagemCompilada::montar(std::span<const std::string> celulas, 
   }
 
   // Defaults apply only to fields without an active mapping.
-  for (std::size_t i = 0; i < campos.size(); ++i)
+  for (const std::size_t i : d.relevantes)
     if (!textos[i] && d.campos[i].padrao) textos[i] = *d.campos[i].padrao;
 
   // Validation, with safe corrections when allowed. Every problem of a field is found on the
   // value before any correction.
   std::vector<Problema> achados;
-  for (std::size_t i = 0; i < campos.size(); ++i) {
+  for (const std::size_t i : d.relevantes) {
     const bool vazio = !textos[i] || textos[i]->empty();
     if (vazio && !campos[i].obrigatorio) continue;
     // A required field the scope fills (the chosen class) is present in every payload.
-    if (vazio && d.escopo.contains(campos[i].campo) && !d.escopo[campos[i].campo].is_null()) continue;
+    if (vazio && d.campos[i].preenchidoPeloEscopo) continue;
     achados.clear();
     validarCampo(d.campos[i].regra,
                  vazio ? std::optional<std::string_view>() : std::optional<std::string_view>(*textos[i]),
@@ -184,14 +199,20 @@ LinhaProcessada MontagemCompilada::montar(std::span<const std::string> celulas, 
 
   // Payload: the scope first, then every field that is sent.
   l.payload = d.escopo;
-  for (std::size_t i = 0; i < campos.size(); ++i) {
+  auto& objeto = l.payload.get_ref<nlohmann::ordered_json::object_t&>();
+  using Entradas = nlohmann::ordered_json::object_t::Container;
+  for (const std::size_t i : d.relevantes) {
     if (!textos[i] || textos[i]->empty() || campos[i].auxiliar) continue;
-    if (auto j = mapeamento::converterParaPayload(*textos[i], d.campos[i].tipo, d.campos[i].tamanhoMax))
-      l.payload[campos[i].campo] = std::move(*j);
+    if (auto j = mapeamento::converterParaPayload(*textos[i], d.campos[i].tipo, d.campos[i].tamanhoMax)) {
+      if (d.campos[i].noEscopo)
+        l.payload[campos[i].campo] = std::move(*j);
+      else  // field keys are unique: no need to search the object for it
+        objeto.Entradas::emplace_back(campos[i].campo, std::move(*j));
+    }
   }
 
-  l.textos.reserve(campos.size());
-  for (std::size_t i = 0; i < campos.size(); ++i)
+  l.textos.reserve(d.relevantes.size());
+  for (const std::size_t i : d.relevantes)
     if (textos[i]) l.textos.emplace_back(campos[i].campo, std::move(*textos[i]));
   l.chaveDedupe = calcularChaveDedupe(l.textos, *d.destino, d.escopo);
   return l;
