@@ -226,10 +226,12 @@ int MotorImportacao::registrarResultadoLote(std::span<const banco::JobLinha> lin
                                ? dados["resultados"]
                                : vazio;
   std::vector<std::pair<std::int64_t, std::string>> falhas;
+  std::vector<const char*> status;
   // One transaction: a batch's outcomes are written all or none, so a crash never leaves half a
   // batch pending (which would regroup its rows under another batch key on the next run).
   m_banco.emTransacao([&] {
     falhas.clear();
+    status.clear();
     if (!resultados.empty()) {
       for (std::size_t p = 0; p < linhas.size(); ++p) {
         const Json* entrada = p < resultados.size() ? &resultados[p] : nullptr;
@@ -247,17 +249,21 @@ int MotorImportacao::registrarResultadoLote(std::span<const banco::JobLinha> lin
           if (entrada->contains("erro") && (*entrada)["erro"].is_string() &&
               !(*entrada)["erro"].get<std::string>().empty())
             erro = (*entrada)["erro"].get<std::string>();
-          gravar(linhas[p].linha,
-                 banco::ResultadoLinha{"erro", std::nullopt, cortar(erro), "gravacao", true, std::nullopt});
+          banco::atualizarLinha(
+              m_banco, m_config.jobId, linhas[p].linha,
+              banco::ResultadoLinha{"erro", std::nullopt, cortar(erro), "gravacao", true, std::nullopt});
+          status.push_back("erro");
           falhas.emplace_back(linhas[p].linha, std::move(erro));
           continue;
         }
         std::optional<std::string> id;
         if (objeto && entrada->contains("id")) id = textoDeId((*entrada)["id"]);
         const bool duplicado = objeto && entrada->contains("duplicado") && (*entrada)["duplicado"] == true;
-        gravar(linhas[p].linha,
-               banco::ResultadoLinha{duplicado ? "duplicado" : "ok", id, std::nullopt, "gravacao", true,
-                                     duplicado ? std::nullopt : std::optional<std::string>("criado")});
+        banco::atualizarLinha(
+            m_banco, m_config.jobId, linhas[p].linha,
+            banco::ResultadoLinha{duplicado ? "duplicado" : "ok", id, std::nullopt, "gravacao", true,
+                                  duplicado ? std::nullopt : std::optional<std::string>("criado")});
+        status.push_back(duplicado ? "duplicado" : "ok");
       }
     } else {
       const Json* ids =
@@ -265,10 +271,13 @@ int MotorImportacao::registrarResultadoLote(std::span<const banco::JobLinha> lin
       for (std::size_t p = 0; p < linhas.size(); ++p) {
         std::optional<std::string> id;
         if (ids && p < ids->size()) id = textoDeId((*ids)[p]);
-        gravar(linhas[p].linha, banco::ResultadoLinha{"ok", id, std::nullopt, "gravacao", true, "criado"});
+        banco::atualizarLinha(m_banco, m_config.jobId, linhas[p].linha,
+                              banco::ResultadoLinha{"ok", id, std::nullopt, "gravacao", true, "criado"});
+        status.push_back("ok");
       }
     }
   });
+  for (const char* s : status) contar(s);
   m_feitasNaSessao += static_cast<std::int64_t>(linhas.size());
   for (const auto& [linha, erro] : falhas) avisarErro(linha, erro);
   return static_cast<int>(falhas.size());

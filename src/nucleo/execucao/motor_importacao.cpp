@@ -60,6 +60,15 @@ void MotorImportacao::solicitarCancelamento() {
   m_acordar.notify_all();
 }
 
+void MotorImportacao::definirContagem(const banco::ContagemLinhas& c) {
+  m_total = c.total;
+  m_pendente = c.pendente;
+  m_ok = c.ok;
+  m_duplicado = c.duplicado;
+  m_erro = c.erro;
+  m_ignorado = c.ignorado;
+}
+
 bool MotorImportacao::interrompido() const {
   return m_cancelar.load() || m_pausar.load();
 }
@@ -95,6 +104,19 @@ std::string MotorImportacao::chaveIdempotencia(std::int64_t linha) const {
 
 void MotorImportacao::gravar(std::int64_t linha, const banco::ResultadoLinha& resultado) {
   banco::atualizarLinha(m_banco, m_config.jobId, linha, resultado);
+  contar(resultado.status);
+}
+
+void MotorImportacao::contar(const std::string& status) {
+  --m_pendente;
+  if (status == "ok")
+    ++m_ok;
+  else if (status == "duplicado")
+    ++m_duplicado;
+  else if (status == "erro")
+    ++m_erro;
+  else if (status == "ignorado")
+    ++m_ignorado;
 }
 
 void MotorImportacao::avisarErro(std::int64_t linha, const std::string& erro) {
@@ -110,7 +132,8 @@ void MotorImportacao::registrarLog(const std::string& nivel, const std::string& 
 void MotorImportacao::emitirProgresso() {
   if (!m_callbacks.onProgresso) return;
   ProgressoMotor p;
-  p.contagem = banco::contarLinhas(m_banco, m_config.jobId);
+  p.contagem = banco::ContagemLinhas{m_total.load(),     m_pendente.load(), m_ok.load(),
+                                     m_duplicado.load(), m_erro.load(),     m_ignorado.load()};
   p.decorridoMs = std::chrono::duration_cast<std::chrono::milliseconds>(Relogio::now() - m_inicio).count();
   const auto feitas = m_feitasNaSessao.load();
   if (p.decorridoMs > 0) p.linhasPorSegundo = std::round(feitas * 1000.0 / p.decorridoMs * 10) / 10;
@@ -181,6 +204,7 @@ banco::ContagemLinhas MotorImportacao::executar() {
   m_ultimoProgresso = -1;
   m_deixouPendente = false;
   const std::int64_t job = m_config.jobId;
+  definirContagem(banco::contarLinhas(m_banco, job));
 
   banco::atualizarJob(m_banco, job, {{"status", "executando"}, {"iniciado_em", comum::agoraIso()}});
   registrarLog("info", "Execução iniciada (modo " + m_config.modo + ")");
@@ -248,6 +272,7 @@ banco::ContagemLinhas MotorImportacao::executar() {
                              " erros");
     m_estado = kConcluido;
   }
+  definirContagem(c);
   emitirProgresso();
   return c;
 }

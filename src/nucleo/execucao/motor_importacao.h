@@ -119,6 +119,8 @@ class MotorImportacao {
   bool interrompido() const;
   std::string chaveIdempotencia(std::int64_t linha) const;
   void gravar(std::int64_t linha, const banco::ResultadoLinha& resultado);
+  void contar(const std::string& status);  // a pending row ended with `status`
+  void definirContagem(const banco::ContagemLinhas& c);
   void avisarErro(std::int64_t linha, const std::string& erro);
   void registrarLog(const std::string& nivel, const std::string& mensagem);
   void emitirProgresso();
@@ -137,6 +139,10 @@ class MotorImportacao {
   std::atomic<std::int64_t> m_feitasNaSessao{0};
   std::atomic<std::int64_t> m_ultimoProgresso{-1};
   std::atomic<bool> m_deixouPendente{false};  // a row of this pass was left pending
+  // The job's counts: read from the store when a run starts, then moved by every outcome the
+  // run writes (only the engine changes a running job's statuses), so progress does not count
+  // the whole job again after every batch.
+  std::atomic<std::int64_t> m_total{0}, m_pendente{0}, m_ok{0}, m_duplicado{0}, m_erro{0}, m_ignorado{0};
 
   mutable std::mutex m_mutexEspera;  // guards m_freioAte; pairs with m_acordar
   std::condition_variable m_acordar;

@@ -27,7 +27,7 @@ TEST_F(Motor, LotesDeCemEmJanelasDeTrezentosComOsPadroes) {
   std::unique_ptr<MotorImportacao> m;
   m = motor(config(job), CallbacksMotor{[&](const ProgressoMotor& p) {
                                           progressos.push_back(p);
-                                          if (p.contagem.ok >= 300 && !pausou.exchange(true))
+                                          if (p.contagem.ok >= 100 && !pausou.exchange(true))
                                             m->solicitarPausa();
                                         },
                                         {}});

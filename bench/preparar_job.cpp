@@ -1,0 +1,157 @@
+// Job preparation end to end: a CSV of 1,000,000 formandos rows (15 mapped fields, unique CPF
+// and e-mail per row) read in blocks, assembled and written to a fresh store. Target: at least
+// 100,000 rows/s. QUARVO_BENCH_LINHAS changes the row count; the CSV is written once to the
+// temporary folder and reused.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "nucleo/banco/banco.h"
+#include "nucleo/catalogo/catalogo.h"
+#include "nucleo/execucao/preparar_job.h"
+#include "nucleo/leitura/origem.h"
+#include "nucleo/mapeamento/normalizacao.h"
+#include "nucleo/validacao/montagem.h"
+
+using namespace quarvo;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::size_t linhasPedidas() {
+  const char* v = std::getenv("QUARVO_BENCH_LINHAS");
+  return v ? std::stoul(v) : 1000000;
+}
+
+std::string cpfDe(std::size_t i) {
+  int d[11];
+  std::size_t n = 100000000 + i;
+  for (int k = 8; k >= 0; --k) {
+    d[k] = static_cast<int>(n % 10);
+    n /= 10;
+  }
+  for (int j = 9; j <= 10; ++j) {
+    int soma = 0;
+    for (int k = 0; k < j; ++k) soma += d[k] * (j + 1 - k);
+    const int r = (soma * 10) % 11;
+    d[j] = r == 10 ? 0 : r;
+  }
+  std::string s;
+  for (int k = 0; k < 11; ++k) {
+    s += static_cast<char>('0' + d[k]);
+    if (k == 2 || k == 5) s += '.';
+    if (k == 8) s += '-';
+  }
+  return s;
+}
+
+fs::path arquivoCsv(std::size_t n) {
+  const fs::path p = fs::temp_directory_path() / ("quarvo-bench-formandos-" + std::to_string(n) + ".csv");
+  if (fs::exists(p)) return p;
+  const char* nomes[] = {"maria da silva", "JOÃO PEREIRA DOS SANTOS", "ana  lima", "Pedro de Souza"};
+  const char* datas[] = {"15/08/2001", "01/02/1999", "31/12/2000", "7/3/2002"};
+  const char* fones[] = {"(11) 98765-4321", "21 3456-7890", "11987654321", "+55 31 99876-5432"};
+  const char* estados[] = {"São Paulo", "rio de janeiro", "MG", "Bahia"};
+  const char* ceps[] = {"01310-100", "20040020", "30130-010", "40020000"};
+  const char* valores[] = {"1.234,56", "R$ 99,90", "10", "2.500,00"};
+  const char* cursos[] = {"Direito", "medicina", "Engenharia Civil", "Administração"};
+  const fs::path tmp = p.string() + ".tmp";
+  {
+    std::ofstream f(tmp, std::ios::binary);
+    f << "Nome;CPF;Email;Nascimento;Celular;Estado;CEP;Valor;Curso;Situacao;Endereco;Cidade;Matricula;Mae;RG;"
+         "Sexo;Instagram\n";
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t k = i % 4, j = (i / 4) % 4;
+      f << nomes[k] << ';' << cpfDe(i) << ";aluno" << i << "@escola.com.br;" << datas[j] << ';' << fones[k]
+        << ';' << estados[(k + 1) % 4] << ';' << ceps[j] << ';' << valores[k] << ';' << cursos[j]
+        << ";ativo;Rua das Flores, " << i << ";Campinas;RA" << 100000 + i
+        << ";Joana Silva;12.345.678-9;F;@perfil" << i << '\n';
+    }
+  }
+  fs::rename(tmp, p);
+  return p;
+}
+
+validacao::ContextoMontagem contextoFormandos(const catalogo::Destino& d,
+                                              std::vector<std::string> cabecalhos) {
+  validacao::ContextoMontagem c;
+  c.destino = &d;
+  c.cabecalhos = std::move(cabecalhos);
+  auto col = [&](std::string campo, int i) {
+    mapeamento::Mapeamento m;
+    m.campo = campo;
+    m.origem = mapeamento::OrigemMapeamento::coluna(i);
+    m.transformacoes = mapeamento::tratativasPadrao(d.campo(campo)->tipo);
+    return m;
+  };
+  auto& ms = c.config.mapeamentos;
+  ms.push_back(col("nome_completo", 0));
+  ms.back().transformacoes = {mapeamento::Tratativa{"capitalizar_nome", {}, true}};
+  for (auto [campo, i] : std::vector<std::pair<std::string, int>>{{"cpf", 1},
+                                                                  {"email_pessoal", 2},
+                                                                  {"data_nascimento", 3},
+                                                                  {"telefone_celular", 4},
+                                                                  {"estado", 5},
+                                                                  {"cep", 6},
+                                                                  {"beca_manga_cm", 7},
+                                                                  {"endereco", 10},
+                                                                  {"cidade", 11},
+                                                                  {"matricula", 12},
+                                                                  {"nome_mae", 13},
+                                                                  {"rg", 14},
+                                                                  {"sexo", 15}})
+    ms.push_back(col(campo, i));
+  mapeamento::Mapeamento f;
+  f.campo = "curso";
+  f.origem.tipo = "expressao";
+  f.origem.expressao = "MAIUSC({Curso})";
+  ms.push_back(f);
+  c.config.filtros = {mapeamento::FiltroLinha{9, "igual", "cancelado", "descartar"}};
+  c.escopo = nlohmann::ordered_json{{"codigo_turma_id", 42}};
+  c.aplicarCorrecoes = true;
+  return c;
+}
+
+void BM_PrepararJobFormandos(benchmark::State& state) {
+  const std::size_t n = linhasPedidas();
+  const fs::path csv = arquivoCsv(n);
+  const catalogo::Destino& d = *catalogo::destinoPorChave(catalogo::catalogoEmbutido(), "formandos");
+  const fs::path pasta = fs::temp_directory_path() / "quarvo-bench-preparar";
+  double segundos = 0;
+  std::int64_t prontas = 0;
+  for (auto _ : state) {
+    fs::remove_all(pasta);
+    fs::create_directories(pasta);
+    auto banco = banco::Banco::abrir(pasta / "importador.db");
+    const auto inicio = std::chrono::steady_clock::now();
+    leitura::ConfigOrigem config;
+    config.formato = "csv";
+    config.caminho = csv.string();
+    config.delimitador = ";";
+    config.encoding = "utf-8";
+    auto origem = leitura::lerOrigem(config);
+    const auto contexto = contextoFormandos(d, origem->cabecalhos());
+    execucao::DadosJob dados;
+    dados.destino = "formandos";
+    dados.tenantId = 1;
+    dados.arquivoNome = csv.filename().string();
+    const auto r = execucao::prepararJob(*banco, *origem, contexto, dados);
+    segundos += std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+    prontas = r.prontas;
+    if (r.total != static_cast<std::int64_t>(n)) state.SkipWithError("linhas a menos");
+  }
+  fs::remove_all(pasta);
+  state.counters["linhas_por_s"] =
+      static_cast<double>(n) * static_cast<double>(state.iterations()) / segundos;
+  state.counters["prontas"] = static_cast<double>(prontas);
+}
+BENCHMARK(BM_PrepararJobFormandos)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

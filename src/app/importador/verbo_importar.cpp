@@ -1,0 +1,81 @@
+// importador importar --destino CHAVE --arquivo CAMINHO [--config CONFIG.json] [--turma ID]
+// [reading options as for ler]: builds the import as the wizard would, prepares the job in the
+// local store and sends it to the build's platform. Progress goes to standard error, the final
+// counts (ContagemLinhas) as JSON to standard output. Exit 0 when no row ended in error, 1
+// otherwise or on a failure, 2 for a usage error.
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "credenciais_cli.h"
+#include "entrada_importacao.h"
+#include "execucao_cli.h"
+#include "nucleo/banco/banco.h"
+#include "nucleo/execucao/hash_arquivo.h"
+#include "nucleo/execucao/preparar_job.h"
+#include "verbos.h"
+
+namespace quarvo::cli {
+
+int verboImportar(const std::vector<std::string>& argumentos) {
+  PedidoImportacao pedido;
+  try {
+    pedido = lerPedidoImportacao(argumentos);
+  } catch (const ErroUso& e) {
+    std::cerr << e.what() << "\nUso: importador importar " << kUsoImportacao << ' ' << kUsoOpcoesLeitura
+              << "\n";
+    return 2;
+  }
+  try {
+    // Credentials first: a missing sign-in should not cost a whole preparation.
+    CredenciaisCli credenciais;
+    api::ClienteApi& cliente = clienteAutenticado(&credenciais);
+    EntradaImportacao entrada = prepararEntrada(pedido);
+    leitura::Origem& origem = entrada.origem();
+    const auto& info = origem.info();
+    const auto& estado = *entrada.estado;
+
+    execucao::DadosJob dados;
+    dados.destino = entrada.destino().chave;
+    dados.destinoNome = entrada.destino().nome;
+    dados.tenantId = credenciais.tenantId;
+    dados.tenantNome = credenciais.tenantNome;
+    dados.turmaId = estado.turmaId();
+    dados.turmaNome = estado.turmaNome();
+    dados.modo = estado.regras().modo;
+    dados.templateId = estado.templateId();
+    dados.templateNome = estado.templateNome();
+    dados.usuarioNome = credenciais.usuarioNome;
+    dados.arquivoNome = info.nome;
+    std::error_code erro;
+    const auto absoluto = std::filesystem::absolute(pedido.leitura.arquivo, erro);
+    dados.arquivoCaminho = erro ? pedido.leitura.arquivo : absoluto.string();
+    dados.arquivoTamanho = static_cast<std::int64_t>(info.tamanho);
+    dados.hashArquivo = execucao::hashArquivo(info.nome, info.tamanho, info.totalLinhas);
+    dados.config = estado.configJob();
+
+    execucao::OpcoesPreparacao opcoes;
+    std::int64_t ultimo = 0;
+    opcoes.onProgresso = [&](std::int64_t feitas, std::int64_t total) {
+      if (feitas - ultimo < 50000) return;
+      ultimo = feitas;
+      std::cerr << "preparando: " << feitas << "/" << total << " linhas\n";
+    };
+    banco::Banco& banco = banco::Banco::local();
+    const auto r = execucao::prepararJob(banco, origem, entrada.contexto, dados, opcoes);
+    origem.fechar();
+    std::cerr << "Job " << r.jobId << " preparado: " << r.prontas << " prontas, " << r.comErro
+              << " com erro, " << r.ignoradas << " ignoradas\n";
+    const int codigo = executarJobCli(banco, cliente, r.jobId);  // prepared errors count too
+    return codigo;
+  } catch (const ErroUso& e) {
+    std::cerr << e.what() << '\n';
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << '\n';
+    return 1;
+  }
+}
+
+}  // namespace quarvo::cli
