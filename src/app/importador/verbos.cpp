@@ -7,6 +7,8 @@ int verboCatalogo(const std::vector<std::string>& argumentos);
 int verboLer(const std::vector<std::string>& argumentos);
 int verboModelo(const std::vector<std::string>& argumentos);
 int verboSimular(const std::vector<std::string>& argumentos);
+int verboImportar(const std::vector<std::string>& argumentos);
+int verboContinuar(const std::vector<std::string>& argumentos);
 int verboDesfazer(const std::vector<std::string>& argumentos);
 int verboRelatorio(const std::vector<std::string>& argumentos);
 int verboJobs(const std::vector<std::string>& argumentos);
@@ -25,6 +27,9 @@ std::span<const Verbo> verbos() {
       {"simular",
        "simula uma importação sem gravar nada (JSON): simular --destino CHAVE --arquivo CAMINHO [...]",
        verboSimular},
+      {"importar", "prepara e envia uma importação à plataforma: importar --destino CHAVE --arquivo CAMINHO [...]",
+       verboImportar},
+      {"continuar", "envia as linhas pendentes de uma importação: continuar JOB", verboContinuar},
       {"conciliacao", "conciliação de cargas dependentes: conciliacao criar|adicionar|vincular|conferir|importar ...",
        verboConciliacao},
       {"desfazer", "exclui da plataforma os registros criados por uma importação: desfazer JOB", verboDesfazer},
