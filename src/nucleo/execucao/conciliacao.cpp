@@ -13,6 +13,8 @@
 #include "nucleo/mapeamento/chaves.h"
 #include "nucleo/mapeamento/json_js.h"
 
+#include <simdjson.h>
+
 namespace quarvo::execucao {
 
 namespace {
@@ -52,8 +54,71 @@ const Json* campoDe(const Json& payload, const std::string& campo) {
   return it == payload.end() ? nullptr : &*it;
 }
 
-// What the analysis keeps of one load: its counts, and for each field that a link compares,
-// the normalised value of every valid row (in the order read).
+// The analysis reads many rows and keeps little of each: the rows come straight from the
+// table in line order (the review order of paginaLinhas changes no count), only the columns it
+// needs, and each payload is checked and picked from with simdjson instead of being built as
+// a document.
+struct LinhaAnalise {
+  std::string status;
+  std::optional<std::string> registroId;
+  std::optional<std::string> chaveDedupe;
+};
+
+template <class F>
+std::int64_t percorrerParaAnalise(banco::Banco& banco, std::int64_t jobId, F&& f) {
+  const auto linhas = banco.consultarSql(
+      "SELECT status, registro_id, chave_dedupe, payload_json FROM job_linhas "
+      "WHERE job_id = ? AND payload_json IS NOT NULL ORDER BY linha LIMIT ?",
+      {jobId, kLimiteLinhas});
+  simdjson::dom::parser parser;
+  std::int64_t invalidos = 0;
+  for (const auto& l : linhas) {
+    const auto& v = l.valores();
+    banco::JobLinha resumo;
+    resumo.status = v[0].comoTexto();
+    resumo.registroId = v[1].textoOuNulo();
+    resumo.payloadJson = std::string();  // present: the query takes only rows with one
+    if (!participa(resumo)) continue;
+    const auto* texto = std::get_if<std::string>(&v[3].variante());
+    simdjson::dom::element doc;
+    if (!texto || parser.parse(texto->data(), texto->size(), /*realloc_if_needed=*/true).get(doc) ||
+        !doc.is_object()) {
+      ++invalidos;
+      continue;
+    }
+    f(LinhaAnalise{std::move(resumo.status), std::move(resumo.registroId), v[2].textoOuNulo()},
+      simdjson::dom::object(doc));
+  }
+  return invalidos;
+}
+
+// normalizarChave of a member of a parsed payload.
+std::string chaveDoMembro(simdjson::dom::object payload, const std::string& campo) {
+  simdjson::dom::element v;
+  if (payload.at_key(campo).get(v)) return {};
+  switch (v.type()) {
+    case simdjson::dom::element_type::STRING:
+      return normalizarChave(std::string_view(v.get_string().value_unsafe()));
+    case simdjson::dom::element_type::INT64:
+      return comum::textoDeNumero(static_cast<double>(v.get_int64().value_unsafe()));
+    case simdjson::dom::element_type::UINT64:
+      return comum::textoDeNumero(static_cast<double>(v.get_uint64().value_unsafe()));
+    case simdjson::dom::element_type::DOUBLE:
+      return comum::textoDeNumero(v.get_double().value_unsafe());
+    case simdjson::dom::element_type::BOOL:
+      return v.get_bool().value_unsafe() ? "true" : "false";
+    case simdjson::dom::element_type::NULL_VALUE:
+      return {};
+    default: {
+      // Lists and records are rare as keys: read them as the documents they are.
+      const Json j = Json::parse(simdjson::minify(v), nullptr, /*allow_exceptions=*/false);
+      return normalizarChave(&j);
+    }
+  }
+}
+
+// What the analysis keeps of one load: for each field that a link compares, the normalised
+// value of every valid row (in line order), and the count of invalid payloads.
 struct ExtratoCarga {
   std::int64_t invalidos = 0;
   std::map<std::string, std::vector<std::string>> valores;  // field -> one key per valid row
@@ -131,13 +196,14 @@ AnaliseConciliacao analisarConciliacao(banco::Banco& banco, std::int64_t concili
     ExtratoCarga& e = extratos[jobId];
     if (const auto it = camposPorJob.find(jobId); it != camposPorJob.end())
       for (const auto& campo : it->second) e.valores[campo];
-    e.invalidos = percorrerValidos(banco, jobId, [&](const banco::JobLinha& l, const Json& payload) {
-      for (auto& [campo, lista] : e.valores) lista.push_back(normalizarChave(campoDe(payload, campo)));
-      porLinha(l);
-    });
+    e.invalidos =
+        percorrerParaAnalise(banco, jobId, [&](const LinhaAnalise& l, simdjson::dom::object payload) {
+          for (auto& [campo, lista] : e.valores) lista.push_back(chaveDoMembro(payload, campo));
+          porLinha(l);
+        });
     return e;
   };
-  auto semMais = [](const banco::JobLinha&) {};
+  auto semMais = [](const LinhaAnalise&) {};
 
   // (Destino key, dedupe key) -> the loads holding it.
   std::map<std::pair<std::string, std::string>, std::vector<std::int64_t>> donos;
@@ -149,7 +215,7 @@ AnaliseConciliacao analisarConciliacao(banco::Banco& banco, std::int64_t concili
     a.ignorados += contagem.ignorado;
     a.duplicados += contagem.duplicado;
 
-    const ExtratoCarga& e = extrair(c.job.id, [&](const banco::JobLinha& l) {
+    const ExtratoCarga& e = extrair(c.job.id, [&](const LinhaAnalise& l) {
       if (!l.chaveDedupe) return;
       auto& lista = donos[{c.job.destino, *l.chaveDedupe}];
       if (lista.empty() || lista.back() != c.job.id) lista.push_back(c.job.id);
@@ -302,9 +368,9 @@ void substituirReferencias(banco::Banco& banco, std::int64_t jobId,
     if (v.jobDependenteId != jobId) continue;
 
     std::unordered_map<std::string, std::vector<std::string>> ids;
-    percorrerValidos(banco, v.jobReferenciaId, [&](const banco::JobLinha& l, const Json& payload) {
+    percorrerParaAnalise(banco, v.jobReferenciaId, [&](const LinhaAnalise& l, simdjson::dom::object payload) {
       if (!l.registroId || l.registroId->empty()) return;
-      std::string k = normalizarChave(campoDe(payload, v.campoReferencia));
+      std::string k = chaveDoMembro(payload, v.campoReferencia);
       if (!k.empty()) ids[std::move(k)].push_back(*l.registroId);
     });
 
