@@ -51,7 +51,8 @@ constexpr const char* kUso =
     "     importador conciliacao vincular ID --nome N --dependente JOB --campo-origem C --referencia JOB\n"
     "                                  --campo-referencia C --campo-destino C [--opcional]\n"
     "     importador conciliacao desvincular ID --vinculo V\n"
-    "     importador conciliacao editar ID --job JOB --linha N --payload JSON\n";
+    "     importador conciliacao editar ID --job JOB --linha N --payload JSON\n"
+    "Cargas novas: importador importar --destino CHAVE --arquivo CAMINHO [...] --conciliacao ID\n";
 
 class ErroUsoConciliacao : public std::runtime_error {
  public:
@@ -295,6 +296,10 @@ int executar(const std::vector<std::string>& a) {
 }
 
 }  // namespace
+
+void exigirConciliacaoAberta(banco::Banco& banco, std::int64_t id) {
+  exigirAberta(banco, id);
+}
 
 int verboConciliacao(const std::vector<std::string>& argumentos) {
   try {

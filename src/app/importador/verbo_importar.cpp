@@ -2,7 +2,9 @@
 // [reading options as for ler]: builds the import as the wizard would, prepares the job in the
 // local store and sends it to the build's platform. Progress goes to standard error, the final
 // counts (ContagemLinhas) as JSON to standard output. Exit 0 when no row ended in error, 1
-// otherwise or on a failure, 2 for a usage error.
+// otherwise or on a failure, 2 for a usage error. With --conciliacao ID the prepared job is
+// added to that reconciliation area as a load instead of being sent ({"conciliacao_id",
+// "job_id", ...} on standard output, exit 0).
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -12,25 +14,34 @@
 #include "entrada_importacao.h"
 #include "execucao_cli.h"
 #include "nucleo/banco/banco.h"
+#include "nucleo/banco/conciliacoes.h"
 #include "nucleo/execucao/hash_arquivo.h"
 #include "nucleo/execucao/preparar_job.h"
 #include "verbos.h"
 
 namespace quarvo::cli {
 
+void exigirConciliacaoAberta(banco::Banco& banco, std::int64_t id);  // verbo_conciliacao.cpp
+
 int verboImportar(const std::vector<std::string>& argumentos) {
   PedidoImportacao pedido;
+  std::optional<std::int64_t> conciliacao;
   try {
-    pedido = lerPedidoImportacao(argumentos);
+    pedido = lerPedidoImportacao(argumentos, [&](const std::vector<std::string>& args, std::size_t& i) {
+      if (nomeDaOpcao(args[i]) != "--conciliacao") return false;
+      conciliacao = inteiroOpcao("--conciliacao", lerArgumento(args, i, true).valor, 1);
+      return true;
+    });
   } catch (const ErroUso& e) {
     std::cerr << e.what() << "\nUso: importador importar " << kUsoImportacao << ' ' << kUsoOpcoesLeitura
-              << "\n";
+              << " [--conciliacao ID]\n";
     return 2;
   }
   try {
     // Credentials first: a missing sign-in should not cost a whole preparation.
     CredenciaisCli credenciais;
     api::ClienteApi& cliente = clienteAutenticado(&credenciais);
+    if (conciliacao) exigirConciliacaoAberta(banco::Banco::local(), *conciliacao);
     EntradaImportacao entrada = prepararEntrada(pedido);
     leitura::Origem& origem = entrada.origem();
     const auto& info = origem.info();
@@ -67,6 +78,18 @@ int verboImportar(const std::vector<std::string>& argumentos) {
     origem.fechar();
     std::cerr << "Job " << r.jobId << " preparado: " << r.prontas << " prontas, " << r.comErro
               << " com erro, " << r.ignoradas << " ignoradas\n";
+    if (conciliacao) {
+      banco::adicionarCarga(banco, *conciliacao, r.jobId);
+      std::cout << nlohmann::ordered_json{{"conciliacao_id", *conciliacao},
+                                          {"job_id", r.jobId},
+                                          {"total", r.total},
+                                          {"prontas", r.prontas},
+                                          {"comErro", r.comErro},
+                                          {"ignoradas", r.ignoradas}}
+                       .dump()
+                << "\n";
+      return 0;
+    }
     const int codigo = executarJobCli(banco, cliente, r.jobId);  // prepared errors count too
     return codigo;
   } catch (const ErroUso& e) {
