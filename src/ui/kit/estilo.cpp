@@ -83,7 +83,7 @@ QPushButton[variante="perigo"]:hover { background: ${erroSuave}; }
 QPushButton[variante="link"] { background: transparent; border: none; color: ${marca}; padding: 2px 4px; }
 QPushButton[variante="link"]:hover { color: ${marcaForte}; text-decoration: underline; }
 QPushButton[variante="secao"] { background: transparent; border: 1px solid transparent; color: ${textoSuave};
-  padding: 7px 12px; border-radius: 8px; }
+  padding: 7px 6px; border-radius: 8px; font-size: 13px; }
 QPushButton[variante="secao"]:hover { background: ${superficie2}; color: ${texto}; }
 QPushButton[variante="secao"]:checked { background: ${marcaSuave}; color: ${texto}; }
 QPushButton[variante="opcao"] { background: ${superficie2}; border: 1px solid ${borda}; text-align: left;
@@ -91,7 +91,7 @@ QPushButton[variante="opcao"] { background: ${superficie2}; border: 1px solid ${
 QPushButton[variante="opcao"]:hover { border-color: ${marca}; }
 QPushButton[variante="opcao"]:checked { border-color: ${marca}; background: ${marcaSuave}; }
 QPushButton[variante="busca"] { background: ${superficie2}; border: 1px solid ${borda}; color: ${textoFraco};
-  text-align: left; font-weight: 500; padding: 7px 10px; }
+  text-align: left; font-weight: 500; font-size: 13px; padding: 7px 10px; }
 QPushButton[variante="busca"]:hover { border-color: ${bordaForte}; color: ${textoSuave}; }
 QToolButton[variante="janela"] { background: transparent; border: none; border-radius: 6px; }
 QToolButton[variante="janela"]:hover { background: ${superficie3}; }

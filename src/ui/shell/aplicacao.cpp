@@ -16,6 +16,8 @@
 
 namespace quarvo::ui {
 
+Aplicacao::Aplicacao(Janela j) : Aplicacao(std::move(j), Servicos{}) {}
+
 Aplicacao::Aplicacao(Janela j, Servicos servicos) : QObject(j.janela) {
   QWidget* janela = j.janela;
   host::ArmazenamentoLocal& armazenamento =

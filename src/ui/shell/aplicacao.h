@@ -50,7 +50,8 @@ class Aplicacao : public QObject {
     std::function<banco::Banco&()> banco;
     std::function<std::unique_ptr<FacilidadeAtualizacao>()> atualizador;
   };
-  explicit Aplicacao(Janela janela, Servicos servicos = {});
+  explicit Aplicacao(Janela janela);
+  Aplicacao(Janela janela, Servicos servicos);
   ~Aplicacao() override;
 
   // Starts looking for the saved session and the start-up update check.

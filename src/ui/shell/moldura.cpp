@@ -150,14 +150,15 @@ QWidget* Moldura::montarBarra() {
   barra->setProperty("papel", "barraTopo");
   barra->setFixedHeight(64);
   auto* h = new QHBoxLayout(barra);
+  // Tight enough that every label and the user's name fit at the default 1280 width.
   h->setContentsMargins(16, 0, 10, 0);
-  h->setSpacing(6);
+  h->setSpacing(4);
 
   // Brand area and tenant name drag the window.
   auto* marca = new kit::RegiaoArrasto(barra, true);
   auto* hm = new QHBoxLayout(marca);
-  hm->setContentsMargins(0, 0, 8, 0);
-  hm->setSpacing(12);
+  hm->setContentsMargins(0, 0, 0, 0);
+  hm->setSpacing(8);
   auto* wm = new kit::MarcaPalavra(42, marca);
   wm->setAttribute(Qt::WA_TransparentForMouseEvents);
   hm->addWidget(wm);
@@ -172,7 +173,7 @@ QWidget* Moldura::montarBarra() {
   tenant->setMaximumWidth(180);
   hm->addWidget(tenant);
   h->addWidget(marca);
-  h->addSpacing(8);
+  h->addSpacing(6);
 
   for (const auto& i : kSecoes) {
     const QString chave = QString::fromLatin1(i.chave);
@@ -189,13 +190,13 @@ QWidget* Moldura::montarBarra() {
     if (chave == QLatin1String("historico")) {
       m_badge = new kit::Badge(kit::Tom::Marca, b);
       m_badge->setObjectName(QStringLiteral("BadgeHistorico"));
-      b->setMinimumWidth(b->sizeHint().width() + 14);  // room for the badge after the label
+      b->setMinimumWidth(b->sizeHint().width() + 8);  // room for the badge after the label
       b->installEventFilter(this);
     }
   }
 
   auto* livre = new kit::RegiaoArrasto(barra, true);
-  livre->setMinimumWidth(12);
+  livre->setMinimumWidth(4);
   h->addWidget(livre, 1);
 
   m_busca = new QPushButton(QStringLiteral("Buscar destino ou ação"), barra);
@@ -223,7 +224,6 @@ QWidget* Moldura::montarBarra() {
   m_busca->setMinimumWidth(m_busca->sizeHint().width());
   connect(m_busca, &QPushButton::clicked, this, [this] { abrirPaleta(); });
   h->addWidget(m_busca);
-  h->addSpacing(6);
 
   m_botaoUsuario = new QPushButton(barra);
   m_botaoUsuario->setObjectName(QStringLiteral("BotaoUsuario"));
@@ -232,8 +232,8 @@ QWidget* Moldura::montarBarra() {
   m_botaoUsuario->setFocusPolicy(Qt::StrongFocus);
   m_botaoUsuario->setFixedHeight(40);
   auto* hu = new QHBoxLayout(m_botaoUsuario);
-  hu->setContentsMargins(6, 0, 10, 0);
-  hu->setSpacing(8);
+  hu->setContentsMargins(4, 0, 8, 0);
+  hu->setSpacing(6);
   const std::string nome = nomeExibicao(m_contexto.user);
   m_avatar = new kit::Avatar(28, m_botaoUsuario);
   m_avatar->definirIniciais(q(iniciais(nome)));
@@ -245,11 +245,10 @@ QWidget* Moldura::montarBarra() {
   m_nome->setStyleSheet(QStringLiteral("font-weight: 600;"));
   m_nome->setMaximumWidth(150);
   hu->addWidget(m_nome);
-  m_botaoUsuario->setMinimumWidth(m_nome->sizeHint().width() + 60);
+  m_botaoUsuario->setMinimumWidth(m_nome->sizeHint().width() + 48);
   connect(m_botaoUsuario, &QPushButton::clicked, this, [this] { alternarMenuUsuario(); });
   m_botaoUsuario->installEventFilter(this);
   h->addWidget(m_botaoUsuario);
-  h->addSpacing(6);
   h->addWidget(new kit::BotoesJanela(true, barra));
   return barra;
 }
@@ -444,7 +443,7 @@ void Moldura::aplicarCompactacao(int nivel) {
   m_compactacao = nivel;
   m_nome->setVisible(nivel < 1);
   // The button's own size hint ignores its inner layout: the avatar and margins set it.
-  m_botaoUsuario->setMinimumWidth(nivel < 1 ? m_nome->sizeHint().width() + 60 : m_avatar->width() + 16);
+  m_botaoUsuario->setMinimumWidth(nivel < 1 ? m_nome->sizeHint().width() + 48 : m_avatar->width() + 14);
   for (auto it = m_rotulos.begin(); it != m_rotulos.end(); ++it) {
     QPushButton* b = it.key();
     b->setText(nivel < 2 ? it.value() : QString());
@@ -453,7 +452,7 @@ void Moldura::aplicarCompactacao(int nivel) {
   }
   QPushButton* historico = m_botoes.value(QStringLiteral("historico"));
   historico->setMinimumWidth(0);
-  historico->setMinimumWidth(historico->sizeHint().width() + 14);  // room for the badge
+  historico->setMinimumWidth(historico->sizeHint().width() + 8);  // room for the badge
   m_busca->setText(nivel < 3 ? QStringLiteral("Buscar destino ou ação") : QString());
   m_busca->setToolTip(nivel < 3 ? QString() : QStringLiteral("Buscar destino ou ação"));
   m_busca->setMinimumWidth(0);

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -81,7 +82,7 @@ class Moldura : public QWidget {
   // How much of the top bar is folded to fit the window's width: 0 nothing; 1 the user's
   // name; 2 also the section labels (icons stay, with the label as tooltip); 3 also the
   // search button's text (icon and shortcut hint stay).
-  int compactacaoBarra() const { return m_compactacao; }
+  int compactacaoBarra() const { return std::max(0, m_compactacao); }
   DialogoConfiguracoes* configuracoes() const;
   const Contexto& contexto() const { return m_contexto; }
 
@@ -117,7 +118,7 @@ class Moldura : public QWidget {
   QFrame* m_menu;
   QFrame* m_barra = nullptr;
   QHash<QPushButton*, QString> m_rotulos;
-  int m_compactacao = 0;
+  int m_compactacao = -1;  // -1: not laid out yet (sizes are taken once styled)
   QPointer<PaletaComandos> m_paleta;
   QPointer<DialogoConfiguracoes> m_configuracoes;
   int m_geracaoBadge = 0;

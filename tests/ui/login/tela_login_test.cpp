@@ -184,11 +184,14 @@ TEST_F(Login, ChoosingTheCodeTabAgainReturnsToItsFirstStepAndClearsTheError) {
 TEST_F(Login, QrCodeScannedThenApprovedSignsInAndLeavingTheTabStopsPolling) {
   auto t = tela();
   t->definirIntervaloQr(200);
-  quarvo::teste::SondaLatencia sonda;
+  // Probes cover the code's generation and the sign-in, not the screenshots or this test's
+  // own blocking calls to the stand-in.
+  auto sonda = std::make_unique<quarvo::teste::SondaLatencia>();
   t->escolherAba(TelaLogin::Aba::Qr);
   EXPECT_EQ(t->statusQr()->text(), QStringLiteral("Gerando QR Code…"));
   ASSERT_TRUE(
       esperar([&] { return t->statusQr()->text() == QStringLiteral("Aguardando leitura no celular…"); }));
+  double pior = sonda->maximoMs();
   ASSERT_FALSE(t->imagemQr()->pixmap().isNull());
   EXPECT_EQ(t->imagemQr()->pixmap().width(), 164);
   EXPECT_TRUE(t->consultandoQr());
@@ -205,13 +208,14 @@ TEST_F(Login, QrCodeScannedThenApprovedSignsInAndLeavingTheTabStopsPolling) {
   ASSERT_TRUE(esperar(
       [&] { return t->statusQr()->text() == QStringLiteral("Lido! Confirme no celular para entrar."); }));
   s_plataforma->qr(t->codigoQr().toStdString(), "aprovar", {{"email", "bia@exemplo.com.br"}});
+  sonda = std::make_unique<quarvo::teste::SondaLatencia>();
   ASSERT_TRUE(entrou());
   EXPECT_EQ(m_sessao->session()->user["email"], "bia@exemplo.com.br");
   EXPECT_TRUE(
       esperar([&] { return t->statusQr()->text() == QStringLiteral("Login autorizado! Entrando…"); }));
   EXPECT_FALSE(t->consultandoQr());
-  std::printf("[figura] latência máxima do laço de eventos durante o login por QR: %.1f ms\n",
-              sonda.maximoMs());
+  pior = std::max(pior, sonda->maximoMs());
+  std::printf("[figura] latência máxima do laço de eventos durante o login por QR: %.1f ms\n", pior);
 }
 
 TEST_F(Login, DeniedQrShowsItsLineAndTheNewCodeButton) {

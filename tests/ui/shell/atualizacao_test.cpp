@@ -156,18 +156,24 @@ TEST_F(Atualizacao, UnknownLengthShowsAnIndeterminateBarAndOutsideClicksAreIgnor
   servidor.liberar = false;  // the server holds the package after its first piece
   auto s = servico();
   DialogoAtualizacao d(*s, &janela);
+  // Probes cover the check and the download, not the screenshots (their theme switches).
+  double pior = 0;
+  auto sonda = std::make_unique<quarvo::teste::SondaLatencia>();
   s->verificarNoInicio();
   ASSERT_TRUE(esperar([&] { return s->estado() == Estado::Disponivel; }));
+  std::printf("[figura] latência máxima do laço de eventos durante a verificação: %.1f ms\n",
+              sonda->maximoMs());
   ASSERT_TRUE(d.isVisible());
   EXPECT_EQ(d.linhaVersao()->text(), QStringLiteral("Nova versão <b>0.4.0</b> · você tem 0.3.0"));
   EXPECT_TRUE(botao(&d, QStringLiteral("Depois")));
   EXPECT_TRUE(d.botaoFechar()->isVisible());
   quarvo::teste::salvarCapturas(&janela, QStringLiteral("atualizacao"));
 
-  quarvo::teste::SondaLatencia sonda;
+  sonda = std::make_unique<quarvo::teste::SondaLatencia>();
   QTest::mouseClick(botao(&d, QStringLiteral("Atualizar agora")), Qt::LeftButton);
   ASSERT_EQ(s->estado(), Estado::Baixando);
   ASSERT_TRUE(esperar([&] { return s->baixado() > 0; }));
+  pior = sonda->maximoMs();
   EXPECT_TRUE(d.barra()->isVisible());
   EXPECT_TRUE(d.barra()->indeterminado());
   EXPECT_EQ(d.linhaEstado()->text(), QStringLiteral("Baixando atualização…"));
@@ -184,8 +190,10 @@ TEST_F(Atualizacao, UnknownLengthShowsAnIndeterminateBarAndOutsideClicksAreIgnor
   s->checkNow(false);
   EXPECT_FALSE(s->checking());
 
+  sonda = std::make_unique<quarvo::teste::SondaLatencia>();
   servidor.liberar = true;
   ASSERT_TRUE(esperar([&] { return s->estado() == Estado::Pronto; }));
+  pior = std::max(pior, sonda->maximoMs());
   EXPECT_EQ(s->total(), pacote.size());  // "Finished" set the total
   EXPECT_EQ(d.linhaEstado()->text(), QStringLiteral("Atualização instalada. Reinicie para concluir."));
   EXPECT_EQ(instalacoes, 1);
@@ -194,7 +202,7 @@ TEST_F(Atualizacao, UnknownLengthShowsAnIndeterminateBarAndOutsideClicksAreIgnor
   quarvo::teste::salvarCapturas(&janela, QStringLiteral("atualizacao-pronta"));
   QTest::mouseClick(botao(&d, QStringLiteral("Reiniciar agora")), Qt::LeftButton);
   EXPECT_EQ(reinicios, 1);
-  std::printf("[figura] latência máxima do laço de eventos durante o download: %.1f ms\n", sonda.maximoMs());
+  std::printf("[figura] latência máxima do laço de eventos durante o download: %.1f ms\n", pior);
 }
 
 TEST_F(Atualizacao, KnownLengthShowsThePercentage) {

@@ -157,6 +157,28 @@ TEST_F(ProgramaDemo, DemoUserSignsInByPasswordCodeAndQrToTheHomeScreen) {
   conferirModoApp();
   quarvo::teste::salvarCapturas(&janela(), QStringLiteral("programa-inicio"));
   {
+    // At the default size the top bar shows every label (the user's name only when it fits);
+    // at the minimum it folds further, and the window buttons stay inside the window.
+    Moldura* m = entrada().moldura();
+    EXPECT_LE(m->compactacaoBarra(), 1);
+    auto fecharDentro = [&] {
+      for (auto* b : janela().findChildren<QToolButton*>())
+        if (b->isVisibleTo(&janela()) && b->accessibleName() == QStringLiteral("Fechar"))
+          return b->mapTo(&janela(), QPoint(b->width(), 0)).x() <= janela().width();
+      return false;
+    };
+    EXPECT_TRUE(fecharDentro());
+    janela().resize(1024, 700);
+    ASSERT_TRUE(esperar([&] { return m->width() == 1024; }));
+    EXPECT_GT(m->compactacaoBarra(), 0);
+    EXPECT_TRUE(fecharDentro());
+    quarvo::teste::salvarCapturas(&janela(), QStringLiteral("programa-inicio-1024"));
+    janela().resize(1280, 840);
+    ASSERT_TRUE(esperar([&] { return m->width() == 1280; }));
+    EXPECT_LE(m->compactacaoBarra(), 1);
+    EXPECT_EQ(m->botaoSecao(QStringLiteral("importar"))->text(), QStringLiteral("Importar dados"));
+  }
+  {
     // Theme switch on the open home screen: style sheet, repolish and a full repaint.
     using quarvo::ui::kit::PreferenciaTema;
     double pior = 0;
@@ -164,9 +186,14 @@ TEST_F(ProgramaDemo, DemoUserSignsInByPasswordCodeAndQrToTheHomeScreen) {
          {PreferenciaTema::Claro, PreferenciaTema::Escuro, PreferenciaTema::Claro, PreferenciaTema::Escuro}) {
       QElapsedTimer t;
       t.start();
-      quarvo::ui::kit::GerenciadorTema::instancia().escolher(p);
+      auto& g = quarvo::ui::kit::GerenciadorTema::instancia();
+      g.escolher(p);
+      const double aplicacao = t.nsecsElapsed() / 1e6;
       janela().repaint();
-      pior = std::max(pior, t.nsecsElapsed() / 1e6);
+      const double total = t.nsecsElapsed() / 1e6;
+      std::printf("  troca: folha %.1f ms, aplicação com ícones %.1f ms, com repintura %.1f ms\n",
+                  g.duracaoUltimaAplicacaoMs(), aplicacao, total);
+      pior = std::max(pior, total);
     }
     std::printf("[figura] troca de tema com a tela inicial aberta (com repintura): %.1f ms\n", pior);
   }
