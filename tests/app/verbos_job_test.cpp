@@ -2,6 +2,8 @@
 // home against the stand-in platform on the build's address.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "apoio_cli.h"
 #include "nucleo/banco/jobs.h"
 #include "nucleo/banco/linhas_job.h"
@@ -211,6 +213,40 @@ TEST_F(VerbosJobTeste, EntrarGuardaASessaoSeladaQueOsVerbosUsamESairARemove) {
   EXPECT_FALSE(depois.contains("quarvo_importador_session"));
   EXPECT_EQ(depois["importador.login.email"], kEmailDemo);  // the remembered e-mail stays
   EXPECT_EQ(m_casa.rodar({"desfazer", std::to_string(job)}).erro, kSemSessao);
+}
+
+TEST_F(VerbosJobTeste, ImportarEDesfazerRemoveExatamenteOQueCriou) {
+  credenciaisNoAmbiente();
+  // One name exists on the platform before the import: its row is a duplicate and its record
+  // must survive the undo.
+  const std::string prefixo = "Importado " + std::to_string(::getpid()) + " ";
+  const Json existente =
+      plataformaDoBuild()->json("POST", "/api/admin/importador/cargos", Json{{"nome", prefixo + "existente"}},
+                                PlataformaTeste::cabecalhosDe(m_demo));
+  const fs::path csv = m_casa.raiz() / "cargos.csv";
+  std::ofstream(csv) << "nome\n"
+                     << prefixo << "A\n"
+                     << prefixo << "B\n"
+                     << prefixo << "existente\n"
+                     << prefixo << "C\n";
+  const std::size_t antes = cargosNoServidor();
+
+  const SaidaCli importar = m_casa.rodar({"importar", "--destino", "cargos", "--arquivo", csv.string()});
+  ASSERT_EQ(importar.codigo, 0) << importar.erro;
+  const Json contagem = Json::parse(importar.saida);
+  EXPECT_EQ(contagem["ok"], 3) << importar.saida;
+  EXPECT_EQ(contagem["duplicado"], 1) << importar.saida;
+  EXPECT_EQ(cargosNoServidor(), antes + 3);
+
+  const std::int64_t job =
+      Json::parse(m_casa.rodar({"jobs", "--limite", "1"}).saida)[0]["id"].get<std::int64_t>();
+  const SaidaCli desfazer = m_casa.rodar({"desfazer", std::to_string(job)});
+  ASSERT_EQ(desfazer.codigo, 0) << desfazer.erro;
+  EXPECT_EQ(Json::parse(desfazer.saida)["removidos"], 3);
+  EXPECT_EQ(cargosNoServidor(), antes);
+  bool sobreviveu = false;
+  for (const auto& r : plataformaDoBuild()->registros("cargos", 1)) sobreviveu |= r["id"] == existente["id"];
+  EXPECT_TRUE(sobreviveu);
 }
 
 }  // namespace
