@@ -1,0 +1,127 @@
+// `importador simular` end to end: the built program on a small CSV, with the automatic
+// mapping (a learned alias included) and with a configuration file.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "apoio_cli.h"
+#include "nucleo/banco/aliases.h"
+#include "nucleo/banco/banco.h"
+
+namespace quarvo::teste {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const char* kCsv =
+    "Nome;CPF;E-mail;Fone do aluno;Observação\n"
+    "Ana Lima;123.456.789-09;ana@x.com;(11) 98765-4321;ok\n"
+    "Bia Souza;123.456.789-09;bia@x.com;;\n"     // same CPF: repeated in the file
+    "Caio Reis;123.456.789-00;caio@x.com;;\n"    // wrong check digit
+    "Dani Alves;529.982.247-25;dani@x.con;;\n";  // misspelt domain: a warning
+
+class Simular : public ::testing::Test {
+ protected:
+  CasaTemporaria casa;
+  fs::path csv() {
+    const fs::path p = casa.raiz() / "alunos.csv";
+    if (!fs::exists(p)) std::ofstream(p, std::ios::binary) << kCsv;
+    return p;
+  }
+  Json rodarOk(const std::vector<std::string>& args) {
+    const SaidaCli s = casa.rodar(args);
+    EXPECT_EQ(s.codigo, 0) << s.erro;
+    return Json::parse(s.saida);
+  }
+};
+
+const Json* mapeamentoDe(const Json& lista, const std::string& campo) {
+  for (const auto& m : lista)
+    if (m["campo"] == campo) return &m;
+  return nullptr;
+}
+
+TEST_F(Simular, MapeamentoAutomaticoComAliasAprendido) {
+  {
+    auto banco = banco::Banco::abrir(casa.pastaDados() / "importador.db");
+    banco::aprenderAlias(*banco, "formandos", "Fone do aluno", "telefone_celular");
+  }
+  const Json j = rodarOk({"simular", "--destino", "formandos", "--arquivo", csv().string(), "--turma", "42"});
+  const Json& ms = j["mapeamentos"];
+  const Json* fone = mapeamentoDe(ms, "telefone_celular");
+  ASSERT_NE(fone, nullptr) << ms.dump();
+  EXPECT_EQ(fone->at("origem"), (Json{{"tipo", "coluna"}, {"indice", 3}}));
+  EXPECT_EQ(fone->at("transformacoes")[0]["tipo"], "telefone_limpar");  // the default chain
+  const Json* cpf = mapeamentoDe(ms, "cpf");
+  ASSERT_NE(cpf, nullptr);
+  EXPECT_EQ(cpf->at("transformacoes")[0]["tipo"], "cpf_limpar");
+
+  const Json& r = j["resultado"];
+  EXPECT_EQ(r["total"], 4);
+  EXPECT_EQ(r["comErro"], 1);
+  EXPECT_EQ(r["validas"], 3);
+  EXPECT_EQ(r["comAviso"], 1);
+  EXPECT_EQ(r["duplicadasNoArquivo"], 1);
+  EXPECT_EQ(r["linhasComErro"][0]["linha"], 4);
+  // The class goes into every payload under the destination's class field.
+  EXPECT_EQ(r["amostra"][0]["payload"]["codigo_turma_id"], 42);
+  EXPECT_EQ(r["chavesDedupe"], (Json{"cpf:12345678909", "cpf:12345678909", "cpf:52998224725"}));
+}
+
+TEST_F(Simular, ComConfiguracao) {
+  const fs::path config = casa.raiz() / "config.json";
+  std::ofstream(config) << Json{
+      {"destino", "formandos"},
+      {"origem", {{"formato", "csv"}, {"delimitador", ";"}}},
+      {"mapeamentos",
+       {{{"campo", "nome_completo"}, {"origem", {{"tipo", "coluna"}, {"indice", 0}}}, {"nomeColuna", "Nome"}},
+        {{"campo", "cpf"}, {"origem", {{"tipo", "coluna"}, {"indice", 1}}}},
+        {{"campo", "email_pessoal"}, {"origem", {{"tipo", "coluna"}, {"indice", 2}}}}}},
+      {"filtros", {{{"indice", 0}, {"operador", "comeca_com"}, {"valor", "Caio"}, {"acao", "descartar"}}}},
+      {"regras",
+       {{"aplicarCorrecoes",
+         true}}}}.dump();
+  const Json j = rodarOk({"simular", "--config", config.string(), "--arquivo", csv().string(), "--turma=7"});
+  EXPECT_EQ(j["mapeamentos"].size(), 3u);
+  const Json& r = j["resultado"];
+  EXPECT_EQ(r["ignoradas"], 1);
+  EXPECT_EQ(r["comErro"], 0);
+  EXPECT_EQ(r["totalCorrecoes"], 1);  // dani@x.con corrected
+  EXPECT_EQ(r["alertas"][0]["tipo"], "coluna_ignorada");
+  EXPECT_EQ(r["alertas"][0]["detalhe"], "Fone do aluno, Observação");
+}
+
+TEST_F(Simular, ErrosDeUso) {
+  struct Caso {
+    std::vector<std::string> args;
+    int codigo;
+    std::string mensagem;
+  };
+  const std::string arquivo = csv().string();
+  const Caso casos[] = {
+      {{"simular", "--destino", "formandos"}, 2, "Informe --arquivo CAMINHO"},
+      {{"simular", "--destino", "nao_existe", "--arquivo", arquivo}, 2, "Destino desconhecido: nao_existe"},
+      {{"simular", "--destino", "formandos", "--arquivo", arquivo},
+       2,
+       "Este destino exige que você selecione a turma"},
+      {{"simular", "--destino", "formandos", "--arquivo", arquivo, "--turma", "x"},
+       2,
+       "Valor inválido para --turma"},
+      {{"simular", "--destino", "formandos", "--arquivo", arquivo, "--xyz"}, 2, "Opção desconhecida: --xyz"},
+      {{"simular", "--destino", "formandos", "--turma", "1", "--arquivo",
+        (casa.raiz() / "falta.csv").string()},
+       1,
+       ""},
+  };
+  for (const auto& c : casos) {
+    const SaidaCli s = casa.rodar(c.args);
+    EXPECT_EQ(s.codigo, c.codigo) << c.args.back() << ": " << s.erro;
+    EXPECT_NE(s.erro.find(c.mensagem), std::string::npos) << s.erro;
+    EXPECT_TRUE(s.saida.empty());
+  }
+}
+
+}  // namespace
+}  // namespace quarvo::teste
