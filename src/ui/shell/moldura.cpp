@@ -152,7 +152,7 @@ QWidget* Moldura::montarBarra() {
   auto* h = new QHBoxLayout(barra);
   // Tight enough that every label and the user's name fit at the default 1280 width.
   h->setContentsMargins(16, 0, 10, 0);
-  h->setSpacing(4);
+  h->setSpacing(2);
 
   // Brand area and tenant name drag the window.
   auto* marca = new kit::RegiaoArrasto(barra, true);
