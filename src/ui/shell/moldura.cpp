@@ -190,7 +190,7 @@ QWidget* Moldura::montarBarra() {
     if (chave == QLatin1String("historico")) {
       m_badge = new kit::Badge(kit::Tom::Marca, b);
       m_badge->setObjectName(QStringLiteral("BadgeHistorico"));
-      b->setMinimumWidth(b->sizeHint().width() + 8);  // room for the badge after the label
+      b->setMinimumWidth(b->sizeHint().width() + 16);  // room for the badge after the label
       b->installEventFilter(this);
     }
   }
@@ -452,7 +452,7 @@ void Moldura::aplicarCompactacao(int nivel) {
   }
   QPushButton* historico = m_botoes.value(QStringLiteral("historico"));
   historico->setMinimumWidth(0);
-  historico->setMinimumWidth(historico->sizeHint().width() + 8);  // room for the badge
+  historico->setMinimumWidth(historico->sizeHint().width() + 16);  // room for the badge
   m_busca->setText(nivel < 3 ? QStringLiteral("Buscar destino ou ação") : QString());
   m_busca->setToolTip(nivel < 3 ? QString() : QStringLiteral("Buscar destino ou ação"));
   m_busca->setMinimumWidth(0);
