@@ -24,5 +24,5 @@ hyperfine --warmup 3 --runs "$RUNS" -N \
   "env XDG_STATE_HOME=$casa/estado XDG_CONFIG_HOME=$casa/config XDG_DATA_HOME=$casa/dados QUARVO_PASTA_DADOS=$casa/dados $BUILD/app_importador --sair-apos-primeira-pintura"
 
 for t in teste_ui_kit teste_ui_login teste_ui_shell; do
-  "$BUILD/$t" 2>/dev/null | grep '^\[figura\]' || true
+  "$BUILD/tests/$t" 2>/dev/null | grep '^\[figura\]' || true
 done
