@@ -63,7 +63,7 @@ TEST_F(ConciliacaoCliTest, DuasCargasDependentesImportadasNaOrdemComOsIds) {
   const Json dep =
       rodar({"importar", "--destino", "contas_pagar", "--arquivo", contas.string(), "--conciliacao", id});
   const Json ref = rodar(
-      {"conciliacao", "adicionar", id, "--destino", "fornecedores", "--arquivo", fornecedores.string()});
+      {"importar", "--destino", "fornecedores", "--arquivo", fornecedores.string(), "--conciliacao", id});
   ASSERT_TRUE(dep.is_object() && ref.is_object());
   EXPECT_EQ(dep["prontas"], 3);
   EXPECT_EQ(ref["prontas"], 2);

@@ -83,6 +83,9 @@ class ConciliacaoImportacaoTest : public ::testing::Test {
     j.status = "pronto";
     j.totalLinhas = static_cast<std::int64_t>(payloads.size());
     j.configJson = Json{{"regras", regras}}.dump();
+    // As a prepared file's fingerprint would, keeps the idempotency keys of this test's loads
+    // apart from those of the other tests on the same platform.
+    j.arquivoHash = m_prefixo + "-" + destino;
     const auto id = banco::inserirJob(*m_banco, j);
     std::vector<banco::NovaLinha> linhas;
     for (std::size_t i = 0; i < payloads.size(); ++i) {

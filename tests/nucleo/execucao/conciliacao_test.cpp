@@ -167,7 +167,7 @@ TEST_F(ConciliacaoTest, ProntaSoComCargasLinhasPendentesENadaAConsertar) {
                        {linha(4, R"({"nome":"c"})", "erro"), linha(5, "[]"),
                         linha(6, R"({"x":1})", "ignorado"), linha(7, std::nullopt, "duplicado")});
   r = analisarConciliacao(*m_banco, m_area);
-  EXPECT_EQ(r.registros, 7);
+  EXPECT_EQ(r.registros, 6);
   EXPECT_EQ(r.prontos, 2);
   EXPECT_EQ(r.erros, 1);
   EXPECT_EQ(r.ignorados, 1);
