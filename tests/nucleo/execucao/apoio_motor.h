@@ -74,8 +74,8 @@ class AmbienteMotor : public ::testing::Test {
     return *catalogo::destinoPorChave(catalogo::catalogoEmbutido(), "departamentos");
   }
 
-  // A job of `n` pending rows (lines 2..n+1), row i (from 0) named nome(i).
-  std::int64_t criarJob(int n, const std::string& modo = "criar") {
+  // A job of `n` pending rows (lines 2..n+1), row i (from 0) named nome(inicio + i).
+  std::int64_t criarJob(int n, const std::string& modo = "criar", int inicio = 0) {
     banco::NovoJob j;
     j.destino = "departamentos";
     j.tenantId = 1;
@@ -88,8 +88,8 @@ class AmbienteMotor : public ::testing::Test {
     for (int i = 0; i < n; ++i) {
       banco::NovaLinha l;
       l.linha = i + 2;
-      l.chaveDedupe = chave(i);
-      l.payload = Json{{"nome", nome(i)}, {"descricao", "linha " + std::to_string(i + 2)}};
+      l.chaveDedupe = chave(inicio + i);
+      l.payload = Json{{"nome", nome(inicio + i)}, {"descricao", "linha " + std::to_string(i + 2)}};
       linhas.push_back(std::move(l));
     }
     banco::inserirLinhas(db(), id, linhas);

@@ -85,7 +85,7 @@ TEST_F(Motor, EnvioUmAUmOuEmLotesConformeOModo) {
        {Caso{"upsert", 100, "/departamentos", 4}, Caso{"criar", 1, "/departamentos/lote", 4}}) {
     SCOPED_TRACE(caso.modo);
     plataforma().limparLog();
-    const auto job = criarJob(4, caso.modo);
+    const auto job = criarJob(4, caso.modo, caso.modo == "criar" ? 100 : 0);
     auto c = config(job, caso.modo);
     c.tamanhoLote = caso.tamanhoLote;
     c.hashArquivo = "h" + caso.modo;
@@ -101,8 +101,6 @@ TEST_F(Motor, EnvioUmAUmOuEmLotesConformeOModo) {
     const std::string meio = caso.tamanhoLote == 1 ? ":lote:" : ":";
     EXPECT_TRUE(chaves.contains("h" + caso.modo + ":" + std::to_string(job) + meio + "2"));
     EXPECT_EQ(chaves.size(), 4u);
-    // The second pass (same names) finds the records created by the first.
-    plataforma().json("DELETE", "/__teste/log");
   }
 }
 
@@ -121,7 +119,7 @@ TEST_F(Motor, RespostasDeLoteLidasPorPosicaoIndiceOuIds) {
       {"por indice",
        Json{{"resultados", Json::parse(R"([{"indice": 2, "id": "c"}, {"indice": 9, "id": "z"}])")}},
        {"ok", "ok", "ok"},
-       {std::nullopt, std::nullopt, std::nullopt}},
+       {"c", "z", "c"}},
       {"ids", Json{{"ids", Json::array({7, "8"})}}, {"ok", "ok", "ok"}, {"7", "8", std::nullopt}},
       {"recusas e duplicados",
        Json{{"resultados",
@@ -211,9 +209,10 @@ TEST_F(Motor, TresLimitesDeRequisicaoDeixamALinhaPendenteEParamNoPrimeiroErro) {
 }
 
 TEST_F(Motor, RetryAfterZeroDataOuAusenteFreiaCincoSegundos) {
+  int inicio = 0;
   for (const std::string modo : {"zero", "data:30", "ausente"}) {
     SCOPED_TRACE(modo);
-    const auto job = criarJob(1, "upsert");
+    const auto job = criarJob(1, "upsert", inicio++);
     plataforma().falhas(Json{{"roteiro", Json::array({Json{{"tipo", "429"}, {"retryAfter", modo}}})}});
     {
       std::lock_guard t(m_mutexEsperas);
@@ -327,6 +326,7 @@ TEST_F(Motor, RegistrosExistentesPorModoERegra) {
     linhas[1].payload = Json{{"nome", nome(100) + caso.modo + (caso.campos ? "c" : "")}};
     banco::inserirLinhas(db(), job, linhas);
     auto c = config(job, caso.modo);
+    c.destino.endpoints.lote.reset();  // batches do not consult existing records
     c.aoDuplicar = caso.aoDuplicar;
     c.camposAtualizaveis = caso.campos;
     c.existentes[chave(0)] = id0;
