@@ -35,7 +35,9 @@ for ponto in $(seq 1 "$PONTOS"); do
   iniciar_plataforma "$BUILD" "$P/plataforma"
   entrar_plataforma "$P"
   espera=$(python3 -c "import random; print(round(random.uniform(0.05, $DURACAO), 3))")
-  importar >"$P/saida1.json" 2>"$P/erro1.txt" &
+  # The program itself in the background (not a shell function), so the kill reaches it.
+  "$BUILD/importador" importar --destino formandos --turma 42 --arquivo "$RAIZ/formandos.csv" \
+    >"$P/saida1.json" 2>"$P/erro1.txt" &
   pid=$!
   sleep "$espera"
   kill -KILL "$pid" 2>/dev/null || true
