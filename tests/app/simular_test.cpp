@@ -93,6 +93,38 @@ TEST_F(Simular, ComConfiguracao) {
   EXPECT_EQ(r["alertas"][0]["detalhe"], "Fone do aluno, Observação");
 }
 
+TEST_F(Simular, TemplateSalvoCasaAsColunasPeloNome) {
+  // Saved from a file whose columns were in another order: the names, not the positions, count.
+  const fs::path config = casa.raiz() / "template.json";
+  std::ofstream(config)
+      << Json{{"destino", "formandos"},
+              {"mapeamentos",
+               {{{"campo", "nome_completo"},
+                 {"origem", {{"tipo", "coluna"}, {"indice", 2}}},
+                 {"nomeColuna", " nome "}},
+                {{"campo", "cpf"}, {"origem", {{"tipo", "coluna"}, {"indice", 0}}}, {"nomeColuna", "CPF"}},
+                {{"campo", "email_pessoal"},
+                 {"origem", {{"tipo", "coluna"}, {"indice", 1}}},
+                 {"nomeColuna", "Email"}},
+                {{"campo", "telefone_celular"},
+                 {"origem", {{"tipo", "concat"}, {"indices", {5, 6}}, {"separador", " / "}}},
+                 {"nomesColunas", {"FONE DO ALUNO", "Sumida"}}}}}}
+             .dump();
+  const SaidaCli s =
+      casa.rodar({"simular", "--config", config.string(), "--arquivo", csv().string(), "--turma", "7"});
+  ASSERT_EQ(s.codigo, 0) << s.erro;
+  EXPECT_NE(
+      s.erro.find("Template aplicado: 3 campo(s) recuperado(s), 1 sem coluna correspondente neste arquivo."),
+      std::string::npos)
+      << s.erro;
+  const Json ms = Json::parse(s.saida)["mapeamentos"];
+  ASSERT_EQ(ms.size(), 3u) << ms.dump();
+  EXPECT_EQ(mapeamentoDe(ms, "nome_completo")->at("origem")["indice"], 0);
+  EXPECT_EQ(mapeamentoDe(ms, "cpf")->at("origem")["indice"], 1);
+  EXPECT_EQ(mapeamentoDe(ms, "telefone_celular")->at("origem")["indices"], Json({3}));
+  EXPECT_EQ(mapeamentoDe(ms, "email_pessoal"), nullptr);  // "Email" is not a header of this file
+}
+
 TEST_F(Simular, ErrosDeUso) {
   struct Caso {
     std::vector<std::string> args;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "host/arquivos.h"
@@ -11,6 +12,7 @@
 #include "nucleo/leitura/deteccao.h"
 #include "nucleo/leitura/formatos.h"
 #include "nucleo/leitura/leitor_posicional.h"
+#include "nucleo/shell/templates_assistente.h"
 #include "nucleo/validacao/mapeamento_automatico.h"
 
 namespace quarvo::cli {
@@ -228,7 +230,13 @@ EntradaImportacao prepararEntrada(const PedidoImportacao& pedido) {
     estado.setRegras(shell::mesclarRegras(estado.regras(), *r));
   if (const Json* f = membro("filtros"); f && f->is_array()) estado.setFiltros(mapeamento::filtrosDeJson(*f));
   if (const Json* m = membro("mapeamentos"); m && m->is_array()) {
-    estado.setMapeamentos(mapeamento::mapeamentosDeJson(*m));
+    // A saved template names its columns: match them to this file's headers, as applying a
+    // template in the wizard does.
+    auto casados = shell::casarMapeamentos(*m, origem->cabecalhos());
+    if (casados.semColuna > 0)
+      std::cerr << "Template aplicado: " << casados.mapeamentos.size() << " campo(s) recuperado(s), "
+                << casados.semColuna << " sem coluna correspondente neste arquivo.\n";
+    estado.setMapeamentos(std::move(casados.mapeamentos));
   } else {
     validacao::OpcoesSugestao opcoes;
     opcoes.aprendidos = validacao::carregarAprendidos(banco::Banco::local(), chave);

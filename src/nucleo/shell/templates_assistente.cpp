@@ -1,6 +1,7 @@
 #include "nucleo/shell/templates_assistente.h"
 
 #include <stdexcept>
+#include <unordered_map>
 
 #include "nucleo/banco/templates.h"
 #include "nucleo/comum/texto.h"
@@ -92,6 +93,43 @@ bool aplicarTemplate(ImportacaoProvider& estado, const banco::Template& modelo, 
     estado.irPara(exigeTurma ? "destino" : "arquivo");
   });
   return true;
+}
+
+MapeamentosCasados casarMapeamentos(const Json& lista, const std::vector<std::string>& cabecalhos) {
+  MapeamentosCasados r;
+  if (!lista.is_array()) return r;
+  std::unordered_map<std::string, int> posicao;
+  auto chave = [](std::string_view s) { return comum::minusculas(comum::aparar(s)); };
+  for (std::size_t i = 0; i < cabecalhos.size(); ++i) posicao[chave(cabecalhos[i])] = static_cast<int>(i);
+  auto achar = [&](const Json& nome) -> std::optional<int> {
+    if (!nome.is_string()) return std::nullopt;
+    const auto it = posicao.find(chave(nome.get<std::string>()));
+    return it == posicao.end() ? std::nullopt : std::optional<int>(it->second);
+  };
+  for (const auto& j : lista) {
+    mapeamento::Mapeamento m = mapeamento::mapeamentoDeJson(j);
+    // A mapping without the name key at all comes from a hand-written configuration, not
+    // from a saved template (which always writes it, null when unknown): its position stands.
+    if (m.origem.tipo == "coluna" && j.is_object() && j.contains("nomeColuna")) {
+      const auto p = achar(j["nomeColuna"]);
+      if (!p) {
+        ++r.semColuna;
+        continue;
+      }
+      m.origem.indice = *p;
+    } else if (m.origem.tipo == "concat" && j.is_object() && j.contains("nomesColunas") &&
+               j["nomesColunas"].is_array()) {
+      m.origem.indices.clear();
+      for (const auto& nome : j["nomesColunas"])
+        if (const auto p = achar(nome)) m.origem.indices.push_back(*p);
+      if (m.origem.indices.empty()) {
+        ++r.semColuna;
+        continue;
+      }
+    }
+    r.mapeamentos.push_back(std::move(m));
+  }
+  return r;
 }
 
 std::int64_t salvarTemplateAssistente(ImportacaoProvider& estado, banco::Banco& banco,

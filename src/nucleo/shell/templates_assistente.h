@@ -26,6 +26,20 @@ nlohmann::ordered_json serializarConfig(const ImportacaoProvider& estado);
 // lands on "arquivo" (or "destino" when the destination requires a class). One notification.
 bool aplicarTemplate(ImportacaoProvider& estado, const banco::Template& modelo, banco::Banco& banco);
 
+// A saved configuration's mappings matched to a new file's headers by the column names they
+// carry (`nomeColuna`, `nomesColunas`): positions in the saved file mean nothing in another.
+struct MapeamentosCasados {
+  std::vector<mapeamento::Mapeamento> mapeamentos;
+  int semColuna = 0;  // mappings dropped because no header of this file matched
+};
+// `lista` is the configuration's `mapeamentos` JSON. Headers are compared trimmed and in lower
+// case; with repeated headers the later column wins. A "coluna" mapping takes the position of
+// its `nomeColuna` (dropped when it is null or matches nothing); a "concat" with `nomesColunas`
+// keeps the positions of the names that match (dropped when none does); every other kind, and
+// a mapping without those keys (a hand-written list), is taken as saved. Pure; any thread.
+MapeamentosCasados casarMapeamentos(const nlohmann::ordered_json& lista,
+                                    const std::vector<std::string>& cabecalhos);
+
 // Saves the state as a template (updating the one in templateId, if any) and records it in the
 // state. `nome` and `descricao` are trimmed; an empty description is stored as null. Throws
 // std::invalid_argument without a destination or with a blank name, ErroBanco on a store
