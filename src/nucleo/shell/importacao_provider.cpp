@@ -138,7 +138,7 @@ Json ImportacaoProvider::configJob() const {
   return j;
 }
 
-void ImportacaoProvider::setMapeamentosPendentes(std::optional<std::vector<mapeamento::Mapeamento>> lista) {
+void ImportacaoProvider::setMapeamentosPendentes(std::optional<nlohmann::ordered_json> lista) {
   m_mapeamentosPendentes = std::move(lista);
   mudou();
 }

@@ -102,11 +102,10 @@ class ImportacaoProvider {
   nlohmann::ordered_json configJob() const;
 
   // The pending template mappings slot: filled by aplicarTemplate, emptied by the mapping
-  // step when it consumes it. Not cleared by reiniciar.
-  const std::optional<std::vector<mapeamento::Mapeamento>>& mapeamentosPendentes() const {
-    return m_mapeamentosPendentes;
-  }
-  void setMapeamentosPendentes(std::optional<std::vector<mapeamento::Mapeamento>> lista);
+  // step when it consumes it (casarMapeamentos with the new file's headers). Not cleared by
+  // reiniciar. Kept as the saved JSON list: its column names are what the matching needs.
+  const std::optional<nlohmann::ordered_json>& mapeamentosPendentes() const { return m_mapeamentosPendentes; }
+  void setMapeamentosPendentes(std::optional<nlohmann::ordered_json> lista);
 
   // ---- navigation ----
   // `passo` becomes the step; `passoMaximo` rises to it when it lies further. Unknown keys
@@ -175,7 +174,7 @@ class ImportacaoProvider {
   std::optional<std::string> m_templateNome;
   std::optional<std::int64_t> m_conciliacaoId;
   std::optional<std::string> m_conciliacaoNome;
-  std::optional<std::vector<mapeamento::Mapeamento>> m_mapeamentosPendentes;
+  std::optional<nlohmann::ordered_json> m_mapeamentosPendentes;
 
   std::vector<std::pair<int, Assinante>> m_assinantes;
   int m_proximoToken = 1;

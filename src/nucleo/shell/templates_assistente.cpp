@@ -86,7 +86,7 @@ bool aplicarTemplate(ImportacaoProvider& estado, const banco::Template& modelo, 
     if (auto it = config.find("filtros"); it != config.end() && it->is_array())
       estado.setFiltros(mapeamento::filtrosDeJson(*it));
     if (auto it = config.find("mapeamentos"); it != config.end() && it->is_array())
-      estado.setMapeamentosPendentes(mapeamento::mapeamentosDeJson(*it));
+      estado.setMapeamentosPendentes(*it);
     else
       estado.setMapeamentosPendentes(std::nullopt);
     bool exigeTurma = escolhido.escopo && escolhido.escopo->turma == "obrigatorio";

@@ -211,7 +211,7 @@ TEST_F(Estado, ReiniciarFechaAOrigemEVoltaAoInicio) {
   m_estado.setRegras(Regras{.modo = "upsert"});
   m_estado.definirConciliacao(2, "Área");
   m_estado.definirTemplate(5, "T");
-  m_estado.setMapeamentosPendentes(std::vector<mapeamento::Mapeamento>{});
+  m_estado.setMapeamentosPendentes(nlohmann::ordered_json::array());
   m_estado.irPara("regras");
   m_estado.reiniciar();
   EXPECT_TRUE(origem->amostra(3).empty());  // closed

@@ -197,7 +197,8 @@ TEST_F(Templates, AplicarComSoModoMantemOsOutrosPadroes) {
   EXPECT_FALSE(m_estado.origem());
   EXPECT_TRUE(m_estado.mapeamentos().empty());
   ASSERT_TRUE(m_estado.mapeamentosPendentes());
-  EXPECT_EQ(m_estado.mapeamentosPendentes()->at(0).origem, mapeamento::OrigemMapeamento::coluna(0));
+  EXPECT_EQ(mapeamento::mapeamentosDeJson(*m_estado.mapeamentosPendentes()).at(0).origem,
+            mapeamento::OrigemMapeamento::coluna(0));
   EXPECT_EQ(m_estado.templateId(), id);
   EXPECT_EQ(m_estado.templateNome(), "Modelo");
   EXPECT_EQ(m_estado.passo(), "arquivo");
@@ -263,9 +264,19 @@ TEST_F(Templates, IdaEVoltaReproduzAConfiguracao) {
   ASSERT_TRUE(aplicarTemplate(novo, unico(), *m_banco));
   // The mapping step consumes the pending mappings once the same file is opened again.
   novo.setOrigem(origemCom({"Nome", "CPF"}));
-  novo.setMapeamentos(*novo.mapeamentosPendentes());
+  novo.setMapeamentos(casarMapeamentos(*novo.mapeamentosPendentes(), {"Nome", "CPF"}).mapeamentos);
   novo.setMapeamentosPendentes(std::nullopt);
   EXPECT_EQ(serializarConfig(novo).dump(), antes.dump());
+
+  // Another file with the same columns in another order: the names find them.
+  ImportacaoProvider outro{m_cat};
+  ASSERT_TRUE(aplicarTemplate(outro, unico(), *m_banco));
+  outro.setOrigem(origemCom({"cpf ", "Extra", "NOME"}));
+  const auto casados = casarMapeamentos(*outro.mapeamentosPendentes(), {"cpf ", "Extra", "NOME"});
+  EXPECT_EQ(casados.semColuna, 0);
+  ASSERT_EQ(casados.mapeamentos.size(), 2u);
+  EXPECT_EQ(casados.mapeamentos[0].origem.indice, 2);
+  EXPECT_EQ(casados.mapeamentos[1].origem.indices, (std::vector<int>{0, 2}));
 }
 
 }  // namespace
