@@ -35,8 +35,9 @@ void conferirChaves(const std::vector<Json>& reqs, bool lote) {
   }
   // Batches that fell back to single sends and were reopened regroup their rows under new batch
   // keys (the natural key keeps those records single); one row, one key holds for single sends.
-  if (!lote)
+  if (!lote) {
     for (const auto& [nome, chaves] : chavesPorNome) EXPECT_EQ(chaves.size(), 1u) << nome;
+  }
   for (const auto& [chave, corpos] : corposPorChave) EXPECT_EQ(corpos.size(), 1u) << chave;
 }
 
