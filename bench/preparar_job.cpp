@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "apoio_formandos.h"
 #include "nucleo/banco/banco.h"
 #include "nucleo/catalogo/catalogo.h"
 #include "nucleo/execucao/preparar_job.h"
@@ -19,6 +20,7 @@
 #include "nucleo/validacao/montagem.h"
 
 using namespace quarvo;
+using quarvo::bench::contextoFormandos;
 namespace fs = std::filesystem;
 
 namespace {
@@ -75,46 +77,6 @@ fs::path arquivoCsv(std::size_t n) {
   }
   fs::rename(tmp, p);
   return p;
-}
-
-validacao::ContextoMontagem contextoFormandos(const catalogo::Destino& d,
-                                              std::vector<std::string> cabecalhos) {
-  validacao::ContextoMontagem c;
-  c.destino = &d;
-  c.cabecalhos = std::move(cabecalhos);
-  auto col = [&](std::string campo, int i) {
-    mapeamento::Mapeamento m;
-    m.campo = campo;
-    m.origem = mapeamento::OrigemMapeamento::coluna(i);
-    m.transformacoes = mapeamento::tratativasPadrao(d.campo(campo)->tipo);
-    return m;
-  };
-  auto& ms = c.config.mapeamentos;
-  ms.push_back(col("nome_completo", 0));
-  ms.back().transformacoes = {mapeamento::Tratativa{"capitalizar_nome", {}, true}};
-  for (auto [campo, i] : std::vector<std::pair<std::string, int>>{{"cpf", 1},
-                                                                  {"email_pessoal", 2},
-                                                                  {"data_nascimento", 3},
-                                                                  {"telefone_celular", 4},
-                                                                  {"estado", 5},
-                                                                  {"cep", 6},
-                                                                  {"beca_manga_cm", 7},
-                                                                  {"endereco", 10},
-                                                                  {"cidade", 11},
-                                                                  {"matricula", 12},
-                                                                  {"nome_mae", 13},
-                                                                  {"rg", 14},
-                                                                  {"sexo", 15}})
-    ms.push_back(col(campo, i));
-  mapeamento::Mapeamento f;
-  f.campo = "curso";
-  f.origem.tipo = "expressao";
-  f.origem.expressao = "MAIUSC({Curso})";
-  ms.push_back(f);
-  c.config.filtros = {mapeamento::FiltroLinha{9, "igual", "cancelado", "descartar"}};
-  c.escopo = nlohmann::ordered_json{{"codigo_turma_id", 42}};
-  c.aplicarCorrecoes = true;
-  return c;
 }
 
 void BM_PrepararJobFormandos(benchmark::State& state) {
