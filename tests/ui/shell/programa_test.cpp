@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 #include <filesystem>
 
@@ -68,6 +69,9 @@ class ProgramaDemo : public ::testing::Test {
   }
   void TearDown() override {
     m_programa.reset();
+    // Screens read the store on pool threads that may outlive them; the program's store lives
+    // as long as the process, this test's does not.
+    QThreadPool::globalInstance()->waitForDone();
     m_banco.reset();
     std::filesystem::remove_all(m_pasta);
   }
