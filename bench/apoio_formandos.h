@@ -12,6 +12,36 @@
 
 namespace quarvo::bench {
 
+// Sample cell values of the generated formandos rows, picked by row number.
+inline constexpr const char* kNomes[] = {"maria da silva", "JOÃO PEREIRA DOS SANTOS", "ana  lima",
+                                         "Pedro de Souza"};
+inline constexpr const char* kDatas[] = {"15/08/2001", "01/02/1999", "31/12/2000", "7/3/2002"};
+inline constexpr const char* kFones[] = {"(11) 98765-4321", "21 3456-7890", "11987654321",
+                                         "+55 31 99876-5432"};
+inline constexpr const char* kEstados[] = {"São Paulo", "rio de janeiro", "MG", "Bahia"};
+inline constexpr const char* kCeps[] = {"01310-100", "20040020", "30130-010", "40020000"};
+inline constexpr const char* kValores[] = {"1.234,56", "R$ 99,90", "10", "2.500,00"};
+inline constexpr const char* kCursos[] = {"Direito", "medicina", "Engenharia Civil", "Administração"};
+inline constexpr const char* kStatus[] = {"ativo", "ativo", "ativo", "cancelado"};
+
+// A valid CPF, formatted, from a 9-digit base.
+inline std::string cpfDe(long long base) {
+  int d[11];
+  for (int k = 8; k >= 0; --k, base /= 10) d[k] = static_cast<int>(base % 10);
+  for (int dv = 9; dv <= 10; ++dv) {
+    int soma = 0;
+    for (int k = 0; k < dv; ++k) soma += d[k] * (dv + 1 - k);
+    d[dv] = (soma * 10 % 11) % 10;
+  }
+  std::string r;
+  for (int k = 0; k < 11; ++k) {
+    if (k == 3 || k == 6) r += '.';
+    if (k == 9) r += '-';
+    r += static_cast<char>('0' + d[k]);
+  }
+  return r;
+}
+
 inline std::vector<std::string> cabecalhosFormandos() {
   return {"Nome",     "CPF",      "Email",  "Nascimento", "Celular", "Estado", "CEP",  "Valor",    "Curso",
           "Situacao", "Endereco", "Cidade", "Matricula",  "Mae",     "RG",     "Sexo", "Instagram"};

@@ -13,29 +13,21 @@
 #include "nucleo/validacao/montagem.h"
 
 using namespace quarvo;
-using quarvo::bench::contextoFormandos;
+using namespace quarvo::bench;
 
 namespace {
 
 std::vector<std::vector<std::string>> linhasFormandos(std::size_t n) {
-  const char* nomes[] = {"maria da silva", "JOÃO PEREIRA DOS SANTOS", "ana  lima", "Pedro de Souza"};
   const char* cpfs[] = {"123.456.789-09", "52998224725", "111.444.777-35", "987.654.321-00"};
   const char* emails[] = {"Maria.Silva@Gmail.com", " joao@gmial.com ", "ana.lima@escola.com.br",
                           "PEDRO@HOTMAIL.COM"};
-  const char* datas[] = {"15/08/2001", "01/02/1999", "31/12/2000", "7/3/2002"};
-  const char* fones[] = {"(11) 98765-4321", "21 3456-7890", "11987654321", "+55 31 99876-5432"};
-  const char* estados[] = {"São Paulo", "rio de janeiro", "MG", "Bahia"};
-  const char* ceps[] = {"01310-100", "20040020", "30130-010", "40020000"};
-  const char* valores[] = {"1.234,56", "R$ 99,90", "10", "2.500,00"};
-  const char* cursos[] = {"Direito", "medicina", "Engenharia Civil", "Administração"};
-  const char* status[] = {"ativo", "ativo", "ativo", "cancelado"};
   std::vector<std::vector<std::string>> r;
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t k = i % 4, j = (i / 4) % 4;
-    r.push_back({nomes[k], cpfs[j], emails[(k + j) % 4], datas[j], fones[k], estados[(k + 1) % 4], ceps[j],
-                 valores[k], cursos[j], status[(i / 3) % 4], "Rua das Flores, " + std::to_string(i),
-                 "Campinas", "RA" + std::to_string(100000 + i), "Joana Silva", "12.345.678-9", "F",
-                 "@perfil" + std::to_string(i)});
+    r.push_back({kNomes[k], cpfs[j], emails[(k + j) % 4], kDatas[j], kFones[k], kEstados[(k + 1) % 4],
+                 kCeps[j], kValores[k], kCursos[j], kStatus[(i / 3) % 4],
+                 "Rua das Flores, " + std::to_string(i), "Campinas", "RA" + std::to_string(100000 + i),
+                 "Joana Silva", "12.345.678-9", "F", "@perfil" + std::to_string(i)});
   }
   return r;
 }

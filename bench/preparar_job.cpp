@@ -20,7 +20,7 @@
 #include "nucleo/validacao/montagem.h"
 
 using namespace quarvo;
-using quarvo::bench::contextoFormandos;
+using namespace quarvo::bench;
 namespace fs = std::filesystem;
 
 namespace {
@@ -30,38 +30,9 @@ std::size_t linhasPedidas() {
   return v ? std::stoul(v) : 1000000;
 }
 
-std::string cpfDe(std::size_t i) {
-  int d[11];
-  std::size_t n = 100000000 + i;
-  for (int k = 8; k >= 0; --k) {
-    d[k] = static_cast<int>(n % 10);
-    n /= 10;
-  }
-  for (int j = 9; j <= 10; ++j) {
-    int soma = 0;
-    for (int k = 0; k < j; ++k) soma += d[k] * (j + 1 - k);
-    const int r = (soma * 10) % 11;
-    d[j] = r == 10 ? 0 : r;
-  }
-  std::string s;
-  for (int k = 0; k < 11; ++k) {
-    s += static_cast<char>('0' + d[k]);
-    if (k == 2 || k == 5) s += '.';
-    if (k == 8) s += '-';
-  }
-  return s;
-}
-
 fs::path arquivoCsv(std::size_t n) {
   const fs::path p = fs::temp_directory_path() / ("quarvo-bench-formandos-" + std::to_string(n) + ".csv");
   if (fs::exists(p)) return p;
-  const char* nomes[] = {"maria da silva", "JOÃO PEREIRA DOS SANTOS", "ana  lima", "Pedro de Souza"};
-  const char* datas[] = {"15/08/2001", "01/02/1999", "31/12/2000", "7/3/2002"};
-  const char* fones[] = {"(11) 98765-4321", "21 3456-7890", "11987654321", "+55 31 99876-5432"};
-  const char* estados[] = {"São Paulo", "rio de janeiro", "MG", "Bahia"};
-  const char* ceps[] = {"01310-100", "20040020", "30130-010", "40020000"};
-  const char* valores[] = {"1.234,56", "R$ 99,90", "10", "2.500,00"};
-  const char* cursos[] = {"Direito", "medicina", "Engenharia Civil", "Administração"};
   const fs::path tmp = p.string() + ".tmp";
   {
     std::ofstream f(tmp, std::ios::binary);
@@ -69,10 +40,10 @@ fs::path arquivoCsv(std::size_t n) {
          "Sexo;Instagram\n";
     for (std::size_t i = 0; i < n; ++i) {
       const std::size_t k = i % 4, j = (i / 4) % 4;
-      f << nomes[k] << ';' << cpfDe(i) << ";aluno" << i << "@escola.com.br;" << datas[j] << ';' << fones[k]
-        << ';' << estados[(k + 1) % 4] << ';' << ceps[j] << ';' << valores[k] << ';' << cursos[j]
-        << ";ativo;Rua das Flores, " << i << ";Campinas;RA" << 100000 + i
-        << ";Joana Silva;12.345.678-9;F;@perfil" << i << '\n';
+      f << kNomes[k] << ';' << cpfDe(100000000 + static_cast<long long>(i)) << ";aluno" << i
+        << "@escola.com.br;" << kDatas[j] << ';' << kFones[k] << ';' << kEstados[(k + 1) % 4] << ';'
+        << kCeps[j] << ';' << kValores[k] << ';' << kCursos[j] << ";ativo;Rua das Flores, " << i
+        << ";Campinas;RA" << 100000 + i << ";Joana Silva;12.345.678-9;F;@perfil" << i << '\n';
     }
   }
   fs::rename(tmp, p);

@@ -36,7 +36,7 @@
 extern char** environ;
 
 using namespace quarvo;
-using quarvo::bench::contextoFormandos;
+using namespace quarvo::bench;
 
 namespace {
 
@@ -46,60 +46,34 @@ const char* kCabecalho =
     "Nome;CPF;Email;Nascimento;Celular;Estado;CEP;Valor;Curso;Situacao;Endereco;Cidade;Matricula;Mae;RG;Sexo;"
     "Instagram\n";
 
-// A valid CPF from a 9-digit base.
-std::string cpfDe(long long base) {
-  int d[11];
-  for (int k = 8; k >= 0; --k, base /= 10) d[k] = static_cast<int>(base % 10);
-  for (int dv = 9; dv <= 10; ++dv) {
-    int soma = 0;
-    for (int k = 0; k < dv; ++k) soma += d[k] * (dv + 1 - k);
-    d[dv] = (soma * 10 % 11) % 10;
-  }
-  std::string r;
-  for (int k = 0; k < 11; ++k) {
-    if (k == 3 || k == 6) r += '.';
-    if (k == 9) r += '-';
-    r += static_cast<char>('0' + d[k]);
-  }
-  return r;
-}
-
 // Formandos rows with distinct CPFs and e-mails; now and then a wrong check digit, a misspelt
 // or invalid e-mail, a CPF repeated from the row before, and one row in four discarded by the
 // status filter.
 void gerar(const std::string& caminho, long long n) {
-  const char* nomes[] = {"maria da silva", "JOÃO PEREIRA DOS SANTOS", "ana  lima", "Pedro de Souza"};
   const char* dominios[] = {"@gmail.com", "@escola.com.br", "@gmial.com", "@hotmail.com"};
-  const char* datas[] = {"15/08/2001", "01/02/1999", "31/12/2000", "7/3/2002"};
-  const char* fones[] = {"(11) 98765-4321", "21 3456-7890", "11987654321", "+55 31 99876-5432"};
-  const char* estados[] = {"São Paulo", "rio de janeiro", "MG", "Bahia"};
-  const char* ceps[] = {"01310-100", "20040020", "30130-010", "40020000"};
-  const char* valores[] = {"1.234,56", "R$ 99,90", "10", "2.500,00"};
-  const char* cursos[] = {"Direito", "medicina", "Engenharia Civil", "Administração"};
-  const char* status[] = {"ativo", "ativo", "ativo", "cancelado"};
   std::ofstream f(caminho, std::ios::binary);
   std::string buf = kCabecalho;
   for (long long i = 0; i < n; ++i) {
     const long long k = i % 4, j = (i / 4) % 4;
     std::string cpf = cpfDe(100000000 + (i % 100 == 99 ? i - 1 : i) * 7);
     if (i % 50 == 7) cpf.back() = cpf.back() == '9' ? '0' : static_cast<char>(cpf.back() + 1);
-    buf += nomes[k];
+    buf += kNomes[k];
     buf += ';';
     buf += cpf;
     buf += ";aluno" + std::to_string(i) + (i % 33 == 5 ? "" : dominios[(i / 5) % 4]) + ";";
-    buf += datas[j];
+    buf += kDatas[j];
     buf += ';';
-    buf += fones[k];
+    buf += kFones[k];
     buf += ';';
-    buf += estados[(k + 1) % 4];
+    buf += kEstados[(k + 1) % 4];
     buf += ';';
-    buf += ceps[j];
+    buf += kCeps[j];
     buf += ';';
-    buf += valores[k];
+    buf += kValores[k];
     buf += ';';
-    buf += cursos[j];
+    buf += kCursos[j];
     buf += ';';
-    buf += status[(i / 3) % 4];
+    buf += kStatus[(i / 3) % 4];
     buf += ";Rua das Flores, " + std::to_string(i) + ";Campinas;RA" + std::to_string(100000 + i) +
            ";Joana Silva;12.345.678-9;F;@perfil" + std::to_string(i) + "\n";
     if (buf.size() > (1 << 20)) {
