@@ -1,5 +1,7 @@
 #include "ui/login/tela_login.h"
 
+#include "ui/kit/segundo_plano.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -12,7 +14,6 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "host/config.h"
 #include "nucleo/api/fluxo_codigo.h"
@@ -449,14 +450,14 @@ void TelaLogin::entrarComSenha() {
   const std::string e = email.toStdString();
   const std::string s = m_senha->text().toStdString();
   const bool lembrar = m_lembrar->isChecked();
-  QtConcurrent::run([sessao, e, s, lembrar] {
-    return api::entrarComSenha(*sessao, e, s, lembrar);
-  }).then(this, [this](std::optional<std::string> erro) {
-    m_senhaOcupada = false;
-    m_entrarSenha->definirOcupado(false);
-    if (erro && m_aba == Aba::Senha) mostrarErro(q(*erro));
-    emit tarefaConcluida();
-  });
+  emSegundoPlano(
+      this, [sessao, e, s, lembrar] { return api::entrarComSenha(*sessao, e, s, lembrar); },
+      [this](std::optional<std::string> erro) {
+        m_senhaOcupada = false;
+        m_entrarSenha->definirOcupado(false);
+        if (erro && m_aba == Aba::Senha) mostrarErro(q(*erro));
+        emit tarefaConcluida();
+      });
 }
 
 // ---- code ----
@@ -476,15 +477,17 @@ void TelaLogin::rodarCodigo(std::function<bool(api::FluxoCodigo&)> passo, kit::B
     if (b != botao) b->setEnabled(false);
   m_trocarEmail->setEnabled(false);
   for (auto* b : m_paginaCanal->findChildren<QPushButton*>()) b->setEnabled(false);
-  QtConcurrent::run([fluxo, passo] { return passo(*fluxo); }).then(this, [this, fluxo, botao](bool) {
-    botao->definirOcupado(false);
-    for (auto* b : {m_continuar, m_entrarCodigo, m_reenviar}) b->setEnabled(true);
-    m_trocarEmail->setEnabled(true);
-    if (fluxo != m_fluxoCodigo) return;  // the tab was chosen again meanwhile
-    m_codigoOcupado = false;
-    sincronizarCodigo();
-    emit tarefaConcluida();
-  });
+  emSegundoPlano(
+      this, [fluxo, passo] { return passo(*fluxo); },
+      [this, fluxo, botao](bool) {
+        botao->definirOcupado(false);
+        for (auto* b : {m_continuar, m_entrarCodigo, m_reenviar}) b->setEnabled(true);
+        m_trocarEmail->setEnabled(true);
+        if (fluxo != m_fluxoCodigo) return;  // the tab was chosen again meanwhile
+        m_codigoOcupado = false;
+        sincronizarCodigo();
+        emit tarefaConcluida();
+      });
 }
 
 void TelaLogin::sincronizarCodigo() {
@@ -539,11 +542,13 @@ void TelaLogin::iniciarQr() {
   m_statusQr->setText(QStringLiteral("Gerando QR Code…"));
   m_novoQr->hide();
   auto fluxo = m_fluxoQr;
-  QtConcurrent::run([fluxo] { fluxo->gerar(); }).then(this, [this] {
-    sincronizarQr();
-    if (m_aba == Aba::Qr && isVisible() && m_fluxoQr->consultando()) m_timerQr->start();
-    emit tarefaConcluida();
-  });
+  emSegundoPlano(
+      this, [fluxo] { fluxo->gerar(); },
+      [this] {
+        sincronizarQr();
+        if (m_aba == Aba::Qr && isVisible() && m_fluxoQr->consultando()) m_timerQr->start();
+        emit tarefaConcluida();
+      });
 }
 
 void TelaLogin::pararQr() {
@@ -558,10 +563,12 @@ void TelaLogin::consultarQr() {
   }
   // Calls may overlap: the flow applies an approval once and ignores late answers.
   auto fluxo = m_fluxoQr;
-  QtConcurrent::run([fluxo] { fluxo->consultar(); }).then(this, [this] {
-    sincronizarQr();
-    emit tarefaConcluida();
-  });
+  emSegundoPlano(
+      this, [fluxo] { fluxo->consultar(); },
+      [this] {
+        sincronizarQr();
+        emit tarefaConcluida();
+      });
 }
 
 void TelaLogin::sincronizarQr() {

@@ -1,8 +1,9 @@
 #include "ui/shell/carregador_avatar.h"
 
+#include "ui/kit/segundo_plano.h"
+
 #include <QPixmap>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "host/config.h"
 #include "host/http.h"
@@ -14,22 +15,25 @@ void carregarAvatar(kit::Avatar* avatar, const std::string& endereco) {
   avatar->setProperty("enderecoAvatar", QString::fromStdString(endereco));
   if (endereco.empty()) return;
   QPointer<kit::Avatar> alvo(avatar);
-  QtConcurrent::run([endereco]() -> std::string {
-    try {
-      host::RequisicaoHttp r;
-      r.url = endereco;
-      const auto resp =
-          host::enviarHttp(r, [](std::string_view url) { return host::enderecoPermitido(url); });
-      if (resp.status >= 200 && resp.status < 300) return resp.corpo;
-    } catch (...) {
-    }
-    return {};
-  }).then(avatar, [alvo](std::string bytes) {
-    if (!alvo || bytes.empty()) return;
-    QPixmap p;
-    if (p.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<uint>(bytes.size())))
-      alvo->definirImagem(p);
-  });
+  emSegundoPlano(
+      avatar,
+      [endereco]() -> std::string {
+        try {
+          host::RequisicaoHttp r;
+          r.url = endereco;
+          const auto resp =
+              host::enviarHttp(r, [](std::string_view url) { return host::enderecoPermitido(url); });
+          if (resp.status >= 200 && resp.status < 300) return resp.corpo;
+        } catch (...) {
+        }
+        return {};
+      },
+      [alvo](std::string bytes) {
+        if (!alvo || bytes.empty()) return;
+        QPixmap p;
+        if (p.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<uint>(bytes.size())))
+          alvo->definirImagem(p);
+      });
 }
 
 }  // namespace quarvo::ui

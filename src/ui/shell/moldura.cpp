@@ -1,5 +1,7 @@
 #include "ui/shell/moldura.h"
 
+#include "ui/kit/segundo_plano.h"
+
 #include <QEvent>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
@@ -12,7 +14,6 @@
 #include <QSysInfo>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "nucleo/catalogo/catalogo.h"
 #include "ui/kit/avatar.h"
@@ -352,21 +353,24 @@ void Moldura::irPara(const QString& secao) {
 void Moldura::atualizarBadge() {
   const int geracao = ++m_geracaoBadge;
   auto dados = m_contexto.dados;
-  QtConcurrent::run([dados] {
-    if (!dados) return 0;
-    try {
-      return static_cast<int>(dados->jobsRetomaveis().size());
-    } catch (...) {
-      return 0;  // a list that fails to load counts as empty
-    }
-  }).then(this, [this, geracao](int n) {
-    if (geracao != m_geracaoBadge) return;
-    m_badge->definirNumero(n);
-    QWidget* b = m_botoes.value(QStringLiteral("historico"));
-    m_badge->adjustSize();
-    m_badge->move(b->width() - m_badge->width() - 2, 2);
-    emit badgeAtualizado(n);
-  });
+  emSegundoPlano(
+      this,
+      [dados] {
+        if (!dados) return 0;
+        try {
+          return static_cast<int>(dados->jobsRetomaveis().size());
+        } catch (...) {
+          return 0;  // a list that fails to load counts as empty
+        }
+      },
+      [this, geracao](int n) {
+        if (geracao != m_geracaoBadge) return;
+        m_badge->definirNumero(n);
+        QWidget* b = m_botoes.value(QStringLiteral("historico"));
+        m_badge->adjustSize();
+        m_badge->move(b->width() - m_badge->width() - 2, 2);
+        emit badgeAtualizado(n);
+      });
 }
 
 void Moldura::novaImportacao() {

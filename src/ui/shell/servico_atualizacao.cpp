@@ -1,9 +1,10 @@
 #include "ui/shell/servico_atualizacao.h"
 
+#include "ui/kit/segundo_plano.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QProcess>
-#include <QtConcurrent/QtConcurrentRun>
 #include <iostream>
 
 #include "host/config.h"
@@ -88,33 +89,36 @@ void ServicoAtualizacao::checkNow(bool silencioso) {
   m_checking = true;
   emit mudou();
   auto facilidade = m_facilidade;
-  QtConcurrent::run([facilidade] {
-    ResultadoVerificacao r;
-    try {
-      r.atualizacao = facilidade->verificar();
-    } catch (const std::exception& e) {
-      r.erro = e.what();
-    } catch (...) {
-      r.erro = "erro desconhecido";
-    }
-    return r;
-  }).then(this, [this, silencioso](ResultadoVerificacao r) {
-    if (r.erro) {
-      std::cerr << "[updater] falha ao verificar atualizações: " << *r.erro << std::endl;
-      if (!silencioso && m_notificacoes)
-        m_notificacoes->notificar(QStringLiteral("Não foi possível verificar atualizações."),
-                                  kit::TipoNotificacao::Erro);
-    } else if (r.atualizacao) {
-      m_atualizacao = r.atualizacao;
-      m_baixado = m_total = 0;
-      m_estado = Estado::Disponivel;
-    } else if (!silencioso && m_notificacoes) {
-      m_notificacoes->notificar(QStringLiteral("Você já está na versão mais recente."),
-                                kit::TipoNotificacao::Sucesso);
-    }
-    m_checking = false;
-    emit mudou();
-  });
+  emSegundoPlano(
+      this,
+      [facilidade] {
+        ResultadoVerificacao r;
+        try {
+          r.atualizacao = facilidade->verificar();
+        } catch (const std::exception& e) {
+          r.erro = e.what();
+        } catch (...) {
+          r.erro = "erro desconhecido";
+        }
+        return r;
+      },
+      [this, silencioso](ResultadoVerificacao r) {
+        if (r.erro) {
+          std::cerr << "[updater] falha ao verificar atualizações: " << *r.erro << std::endl;
+          if (!silencioso && m_notificacoes)
+            m_notificacoes->notificar(QStringLiteral("Não foi possível verificar atualizações."),
+                                      kit::TipoNotificacao::Erro);
+        } else if (r.atualizacao) {
+          m_atualizacao = r.atualizacao;
+          m_baixado = m_total = 0;
+          m_estado = Estado::Disponivel;
+        } else if (!silencioso && m_notificacoes) {
+          m_notificacoes->notificar(QStringLiteral("Você já está na versão mais recente."),
+                                    kit::TipoNotificacao::Sucesso);
+        }
+        m_checking = false;
+        emit mudou();
+      });
 }
 
 void ServicoAtualizacao::instalar() {
@@ -147,25 +151,28 @@ void ServicoAtualizacao::instalar() {
         },
         Qt::QueuedConnection);
   };
-  QtConcurrent::run([facilidade, a, progresso]() -> std::optional<std::string> {
-    try {
-      facilidade->baixarEInstalar(a, progresso);
-      return std::nullopt;
-    } catch (const std::exception& e) {
-      return std::string(e.what());
-    } catch (...) {
-      return std::string("erro desconhecido");
-    }
-  }).then(qApp, [eu](std::optional<std::string> erro) {
-    // Queued after the progress events sent before it, so the bar ends at its last value.
-    if (!eu) return;
-    if (erro) {
-      std::cerr << "[updater] falha ao instalar: " << *erro << std::endl;
-      eu->definirEstado(Estado::Erro);
-    } else {
-      eu->definirEstado(Estado::Pronto);
-    }
-  });
+  emSegundoPlano(
+      qApp,
+      [facilidade, a, progresso]() -> std::optional<std::string> {
+        try {
+          facilidade->baixarEInstalar(a, progresso);
+          return std::nullopt;
+        } catch (const std::exception& e) {
+          return std::string(e.what());
+        } catch (...) {
+          return std::string("erro desconhecido");
+        }
+      },
+      [eu](std::optional<std::string> erro) {
+        // Queued after the progress events sent before it, so the bar ends at its last value.
+        if (!eu) return;
+        if (erro) {
+          std::cerr << "[updater] falha ao instalar: " << *erro << std::endl;
+          eu->definirEstado(Estado::Erro);
+        } else {
+          eu->definirEstado(Estado::Pronto);
+        }
+      });
 }
 
 bool ServicoAtualizacao::dispensar() {

@@ -1,5 +1,7 @@
 #include "ui/shell/tela_inicio.h"
 
+#include "ui/kit/segundo_plano.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,7 +10,6 @@
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "nucleo/catalogo/catalogo.h"
 #include "nucleo/comum/texto.h"
@@ -190,25 +191,28 @@ void TelaInicio::recarregar() {
     std::vector<JobRetomavel> jobs;
     std::vector<TemplateResumo> templates;
   };
-  QtConcurrent::run([dados] {
-    Listas l;
-    if (!dados) return l;
-    try {
-      l.jobs = dados->jobsRetomaveis();
-    } catch (...) {
-      l.jobs.clear();
-    }
-    try {
-      l.templates = dados->templates();
-    } catch (...) {
-      l.templates.clear();
-    }
-    return l;
-  }).then(this, [this, geracao](Listas l) {
-    if (geracao != m_geracao) return;  // a newer reading is on its way
-    aplicar(l.jobs, l.templates);
-    emit recarregado();
-  });
+  emSegundoPlano(
+      this,
+      [dados] {
+        Listas l;
+        if (!dados) return l;
+        try {
+          l.jobs = dados->jobsRetomaveis();
+        } catch (...) {
+          l.jobs.clear();
+        }
+        try {
+          l.templates = dados->templates();
+        } catch (...) {
+          l.templates.clear();
+        }
+        return l;
+      },
+      [this, geracao](Listas l) {
+        if (geracao != m_geracao) return;  // a newer reading is on its way
+        aplicar(l.jobs, l.templates);
+        emit recarregado();
+      });
 }
 
 void TelaInicio::aplicar(const std::vector<JobRetomavel>& jobs,

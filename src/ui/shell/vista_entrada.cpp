@@ -1,11 +1,12 @@
 #include "ui/shell/vista_entrada.h"
 
+#include "ui/kit/segundo_plano.h"
+
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QStackedLayout>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "nucleo/api/sessao.h"
 #include "ui/kit/marca.h"
@@ -61,10 +62,12 @@ TelaLogin* VistaEntrada::telaLogin() const {
 
 void VistaEntrada::iniciar() {
   api::ServicoSessao* sessao = m_servicos.sessao;
-  QtConcurrent::run([sessao] { sessao->restaurar(); }).then(this, [this] {
-    m_carregando = false;
-    aplicarSessao();
-  });
+  emSegundoPlano(
+      this, [sessao] { sessao->restaurar(); },
+      [this] {
+        m_carregando = false;
+        aplicarSessao();
+      });
 }
 
 void VistaEntrada::aplicarSessao() {
