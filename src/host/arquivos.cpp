@@ -284,7 +284,9 @@ std::size_t tamanhoLeitura(std::uint64_t pedido, const struct stat& st, std::uin
 
 struct LeitorLinhas::Estado {
   Descritor arquivo;
-  std::unique_ptr<char[]> buf{new char[kBuffer]};
+  // The slack after the buffer keeps views of its last line readable past their end.
+  std::unique_ptr<char[]> buf{new char[kBuffer + LeitorLinhas::kFolgaVista]()};
+  std::string linha;            // a line proximaVista could not view in place
   std::size_t ini = 0;          // next unread byte in buf
   std::size_t fim = 0;          // end of the valid bytes in buf
   std::uint64_t offsetBuf = 0;  // file offset of buf[0]
@@ -417,6 +419,33 @@ bool LeitorLinhas::proximaBruta(std::string& bytes) {
   }
   if (inicioLinha == 0 && e.tamanhoBom) bytes.erase(0, std::min(e.tamanhoBom, bytes.size()));
   return true;
+}
+
+bool LeitorLinhas::proximaVista(std::string_view& bytes) {
+  Estado& e = *m_estado;
+  // A whole line in the buffer is viewed where it lies; anything else (UTF-16, the first line
+  // after a byte-order mark, a line crossing the buffer's end) goes through proximaBruta.
+  if (e.unidade == Unidade::byte && e.ini < e.fim && !(e.tamanhoBom && e.offsetBuf + e.ini == 0)) {
+    const char* b = e.buf.get();
+    const void* q = std::memchr(b + e.ini, '\n', e.fim - e.ini);
+    if (q) {
+      const auto pos = static_cast<std::size_t>(static_cast<const char*>(q) - b);
+      std::size_t n = pos - e.ini;
+      while (n > 0 && b[e.ini + n - 1] == '\r') --n;
+      bytes = std::string_view(b + e.ini, n);
+      e.ini = pos + 1;
+      return true;
+    }
+  }
+  if (!proximaBruta(e.linha)) return false;
+  const std::size_t n = e.linha.size();
+  e.linha.append(kFolgaVista, '\0');
+  bytes = std::string_view(e.linha.data(), n);
+  return true;
+}
+
+std::string_view LeitorLinhas::adiante() const {
+  return std::string_view(m_estado->buf.get() + m_estado->ini, m_estado->fim - m_estado->ini);
 }
 
 bool LeitorLinhas::proxima(std::string& linha) {

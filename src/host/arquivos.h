@@ -73,6 +73,14 @@ class LeitorLinhas {
   // Same, but the raw bytes of the line (line end removed), not decoded. The byte-order mark
   // of the file's first line is removed too; decode with encodingEfetivo().
   bool proximaBruta(std::string& bytes);
+  // Same as proximaBruta without copying: `bytes` views the reader's buffer (or its own copy of
+  // a line that crosses the buffer's end) until the next call on this reader. At least
+  // kFolgaVista readable bytes follow the view, so scanners may load whole words past its end.
+  bool proximaVista(std::string_view& bytes);
+  static constexpr std::size_t kFolgaVista = 64;
+  // The bytes already read ahead of the next line (the buffered rest of the file), valid until
+  // the next call on this reader. Lets a caller check a long stretch of lines at once.
+  std::string_view adiante() const;
   // Skips up to n lines without keeping them (at counting speed); answers how many it skipped,
   // fewer than n only at the end of the file.
   std::uint64_t pularLinhas(std::uint64_t n);

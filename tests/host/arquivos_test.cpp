@@ -234,6 +234,24 @@ TEST(LeitorLinhas, ConcordaComDivisaoSimples) {
     EXPECT_EQ(leitor.offset(), conteudo.size());
     EXPECT_FALSE(leitor.haMais());
   }
+  {
+    // Views in place agree with the copies, crossing buffer ends and the long line; the slack
+    // after every view is readable (the sanitizers check it).
+    LeitorLinhas leitor(p, "UTF-8");
+    std::string_view v;
+    std::size_t n = 0;
+    unsigned soma = 0;
+    while (leitor.proximaVista(v)) {
+      ASSERT_LT(n, linhas.size());
+      ASSERT_EQ(v, linhas[n]) << "linha " << n;
+      for (std::size_t k = 0; k < LeitorLinhas::kFolgaVista; ++k)
+        soma += static_cast<unsigned char>(v.data()[v.size() + k]);
+      ++n;
+    }
+    EXPECT_EQ(n, linhas.size());
+    EXPECT_EQ(leitor.offset(), conteudo.size());
+    EXPECT_GT(soma + 1, 0u);
+  }
   for (std::uint64_t pular :
        {0ULL, 1ULL, 6999ULL, 7000ULL, 7001ULL, 15000ULL, 20000ULL, 20001ULL, 30000ULL}) {
     SCOPED_TRACE(pular);
@@ -273,6 +291,13 @@ TEST(LeitorLinhas, BrutaSemBomEEncodingEfetivo) {
   ASSERT_TRUE(leitor.proximaBruta(bruta));
   EXPECT_EQ(bruta, "b");
   EXPECT_FALSE(leitor.proximaBruta(bruta));
+  LeitorLinhas vista(p, "windows-1252");
+  std::string_view v;
+  ASSERT_TRUE(vista.proximaVista(v));
+  EXPECT_EQ(v, "a\xC3\xA9");
+  ASSERT_TRUE(vista.proximaVista(v));
+  EXPECT_EQ(v, "b");
+  EXPECT_FALSE(vista.proximaVista(v));
   // A file holding only the mark is one empty line, as its count says.
   const std::string soBom = t.escrever("s.txt", "\xEF\xBB\xBF");
   EXPECT_EQ(arquivoInfo(soBom, std::nullopt).linhas, 1u);

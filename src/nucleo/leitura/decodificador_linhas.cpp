@@ -52,33 +52,28 @@ DecodificadorLinhas::DecodificadorLinhas(std::string encoding) : m_encoding(std:
   }
 }
 
-void DecodificadorLinhas::decodificar(std::string& bruta, std::string& texto) {
-  // A line that starts with a byte-order mark follows the mark: the general rule handles it.
+std::string_view DecodificadorLinhas::decodificar(std::string_view bruta, bool utf8Valido) {
+  constexpr std::size_t folga = host::LeitorLinhas::kFolgaVista;
   if (m_modo != Modo::Geral && !comecaComBom(bruta)) {
     if (m_modo == Modo::Utf8) {
-      if (simdjson::validate_utf8(bruta.data(), bruta.size())) {
-        texto.swap(bruta);
-        return;
-      }
+      if (utf8Valido || simdjson::validate_utf8(bruta.data(), bruta.size())) return bruta;
     } else {
       const char* p = bruta.data();
       const char* const fim = p + bruta.size();
       const char* q = p;
+#ifdef QUARVO_SSE2
+      while (fim - q >= 16 && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q))) == 0)
+        q += 16;
+#endif
       while (q < fim && static_cast<unsigned char>(*q) < 0x80) ++q;
-      if (q == fim) {
-        texto.swap(bruta);  // all ASCII: the same bytes
-        return;
-      }
-      // At most 4 bytes per byte; each table entry is copied as 4 bytes, its length counted.
-      // The scratch buffer only grows, so no line pays for clearing it.
-      if (m_saida.size() < bruta.size() * 4) m_saida.resize(bruta.size() * 4);
+      if (q == fim) return bruta;  // all ASCII: the same bytes
+      if (m_saida.size() < bruta.size() * 4 + folga) m_saida.resize(bruta.size() * 4 + folga);
       char* const saida = m_saida.data();
       char* o = saida;
       std::memcpy(o, p, static_cast<std::size_t>(q - p));
       o += q - p;
       for (; q < fim; ++q) {
 #ifdef QUARVO_SSE2
-        // Sixteen ASCII bytes in a row go over at once.
         while (fim - q >= 16) {
           const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
           if (_mm_movemask_epi8(x) != 0) break;
@@ -96,11 +91,47 @@ void DecodificadorLinhas::decodificar(std::string& bruta, std::string& texto) {
           o += m_tabela[c].tamanho;
         }
       }
-      texto.assign(saida, static_cast<std::size_t>(o - saida));
-      return;
+      return std::string_view(saida, static_cast<std::size_t>(o - saida));
     }
   }
-  texto = host::decodificar(bruta, m_encoding);
+  m_geral = host::decodificar(bruta, m_encoding);
+  const std::size_t n = m_geral.size();
+  m_geral.append(folga, '\0');
+  return std::string_view(m_geral.data(), n);
+}
+
+void DecodificadorLinhas::decodificar(std::string& bruta, std::string& texto) {
+  const std::string_view v = decodificar(std::string_view(bruta));
+  if (v.data() == bruta.data())
+    texto.swap(bruta);
+  else
+    texto.assign(v);
+}
+
+LinhasDecodificadas::LinhasDecodificadas(const std::string& caminho, const std::string& encoding,
+                                         std::uint64_t offset)
+    : m_leitor(caminho, encoding, offset),
+      m_decodificador(m_leitor.encodingEfetivo()),
+      m_utf8(m_decodificador.encoding() == "UTF-8") {}
+
+bool LinhasDecodificadas::proxima(std::string_view& texto, std::size_t* bytesBrutos) {
+  if (m_utf8 && m_leitor.offset() >= m_verificadoAte) {
+    // The buffered lines ahead are checked in one call: lines split at a line feed, so each
+    // line of a valid stretch is valid on its own. A stretch with a fault leaves its lines to
+    // be checked one by one.
+    const std::string_view a = m_leitor.adiante();
+    const std::size_t ultima = a.rfind('\n');
+    if (ultima != std::string_view::npos) {
+      m_verificadoAte = m_leitor.offset() + ultima + 1;
+      m_trechoValido = simdjson::validate_utf8(a.data(), ultima + 1);
+    }
+  }
+  std::string_view bruta;
+  if (!m_leitor.proximaVista(bruta)) return false;
+  if (bytesBrutos) *bytesBrutos = bruta.size();
+  texto =
+      m_decodificador.decodificar(bruta, m_utf8 && m_trechoValido && m_leitor.offset() <= m_verificadoAte);
+  return true;
 }
 
 }  // namespace quarvo::leitura

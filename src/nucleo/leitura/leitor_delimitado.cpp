@@ -52,8 +52,8 @@ class OrigemDelimitada : public OrigemEmFluxo {
   void definirCabecalhos(std::vector<std::string> c) { m_cabecalhos = std::move(c); }
 
  protected:
-  Passo alimentar(const std::string& texto, Linha& linha) override {
-    if (!m_montador.alimentar(texto, linha)) return Passo::Aberto;
+  Passo alimentar(std::string_view texto, Linha& linha) override {
+    if (!m_montador.alimentar(texto, linha, true)) return Passo::Aberto;
     return m_ignorarVazias && linhaVazia(linha) ? Passo::Ignorada : Passo::Linha;
   }
   Passo encerrar(Linha& linha) override {

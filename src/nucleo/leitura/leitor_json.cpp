@@ -435,6 +435,8 @@ void lerDocumentoJson(std::string& texto, const std::string& caminhoArray,
   if (!achou) throw ErroLeitura(kNenhumArray);
 }
 
+static_assert(host::LeitorLinhas::kFolgaVista >= simdjson::SIMDJSON_PADDING);
+
 // One line of JSON Lines: parsed, flattened and recorded; false when it does not parse (the
 // line is then skipped, leaving no trace in the headers).
 // `linha` lies inside a buffer with at least SIMDJSON_PADDING readable bytes after it
@@ -487,20 +489,18 @@ std::unique_ptr<Origem> abrirOrigemJson(const ConfigOrigem& config) {
   if (config.caminho && linhas) {
     // Line by line: the whole text never sits in memory, only the rows.
     const auto arq = host::arquivoInfo(*config.caminho, rotuloEncoding(config));
-    host::LeitorLinhas leitor(*config.caminho, arq.encoding);
-    DecodificadorLinhas decodificador(leitor.encodingEfetivo());
+    LinhasDecodificadas leitor(*config.caminho, arq.encoding);
     const std::uint64_t unidade = leitor.encodingEfetivo().rfind("UTF-16", 0) == 0 ? 2 : 1;
     std::size_t bomRestante = 0;
     if (arq.bom) host::encodingDoBom(host::arquivoLerOffset(*config.caminho, 0, 3), &bomRestante);
     od::parser parser;
     Pares pares;
     Leitura leitura(pares, cabecalhos, tabela);
-    std::string bruta, texto;
+    std::string_view texto;
+    std::size_t bytesLinha = 0;
     std::uint64_t caracteres = 0;
     std::uint64_t antes = leitor.offset();
-    while (leitor.proximaBruta(bruta)) {
-      const std::uint64_t bytesLinha = bruta.size();
-      decodificador.decodificar(bruta, texto);
+    while (leitor.proxima(texto, &bytesLinha)) {
       const std::uint64_t depois = leitor.offset();
       // Characters of the decoded whole text: the line's, plus its line end (CR, LF), less a
       // byte-order mark the whole-text decoding would drop.
@@ -511,10 +511,9 @@ std::unique_ptr<Origem> abrirOrigemJson(const ConfigOrigem& config) {
       antes = depois;
       const auto [a, b] = comum::limitesSemEspaco(texto);
       if (a == b) continue;
-      // The parser reads a little past the value: the line's own buffer has the room.
-      if (texto.capacity() < texto.size() + simdjson::SIMDJSON_PADDING)
-        texto.reserve(texto.size() + simdjson::SIMDJSON_PADDING);
-      lerLinhaJson(parser, std::string_view(texto).substr(a, b - a), texto.capacity() - a, pares, leitura);
+      // The parser reads a little past the value: the line's view has the room.
+      lerLinhaJson(parser, texto.substr(a, b - a), texto.size() - a + host::LeitorLinhas::kFolgaVista, pares,
+                   leitura);
     }
     info.tamanho = caracteres;
   } else {

@@ -96,7 +96,7 @@ std::vector<std::string> nomesDo(const std::vector<ColunaPosicional>& layout) {
 }
 
 // Whether a line is a row, and its cells when it is.
-bool linhaDeDados(const std::string& texto, const Regras& regras, Linha& linha) {
+bool linhaDeDados(std::string_view texto, const Regras& regras, Linha& linha) {
   if (!passaFiltroRegistro(texto, regras.filtro)) return false;
   if (regras.ignorarVazias && comum::ehEmBranco(texto)) return false;
   cortarLinha(texto, regras.layout, linha);
@@ -111,7 +111,7 @@ class OrigemPosicional : public OrigemEmFluxo {
   }
 
  protected:
-  Passo alimentar(const std::string& texto, Linha& linha) override {
+  Passo alimentar(std::string_view texto, Linha& linha) override {
     return linhaDeDados(texto, m_regras, linha) ? Passo::Linha : Passo::Ignorada;
   }
   Passo encerrar(Linha&) override { return Passo::Ignorada; }

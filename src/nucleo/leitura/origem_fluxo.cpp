@@ -33,7 +33,7 @@ AreaDeDados localizarArea(const std::string& caminho, const std::string& encodin
 }
 
 OrigemEmFluxo::OrigemEmFluxo(InfoOrigem info, AreaDeDados area)
-    : m_info(std::move(info)), m_area(std::move(area)), m_decodificador(m_area.encoding) {
+    : m_info(std::move(info)), m_area(std::move(area)) {
   m_info.estimado = true;
   m_pontos.push_back({0, m_area.primeiraLinha, m_area.offset});
 }
@@ -64,7 +64,7 @@ std::size_t OrigemEmFluxo::lerDe(std::size_t inicio, std::size_t quantidade, std
                              [](std::size_t v, const Ponto& p) { return v < p.linhaDados; });
   const Ponto ponto = *std::prev(it);
   if (!(m_leitor && m_cursor.linhaDados <= inicio && m_cursor.linhaDados >= ponto.linhaDados)) {
-    m_leitor = std::make_unique<host::LeitorLinhas>(m_area.caminho, m_area.encoding, ponto.offset);
+    m_leitor = std::make_unique<LinhasDecodificadas>(m_area.caminho, m_area.encoding, ponto.offset);
     m_cursor = ponto;
     reiniciar();
   }
@@ -74,14 +74,14 @@ std::size_t OrigemEmFluxo::lerDe(std::size_t inicio, std::size_t quantidade, std
   for (;;) {
     if (r >= inicio && destino.size() <= n) destino.emplace_back();
     Linha& alvo = r >= inicio ? destino[n] : m_rascunho;
-    const bool fim = (m_area.fimLinha && linha >= *m_area.fimLinha) || !m_leitor->proximaBruta(m_bruta);
+    std::string_view texto;
+    const bool fim = (m_area.fimLinha && linha >= *m_area.fimLinha) || !m_leitor->proxima(texto);
     Passo passo = Passo::Ignorada;
     if (fim) {
       if (aberto()) passo = encerrar(alvo);
     } else {
-      m_decodificador.decodificar(m_bruta, m_texto);
       ++linha;
-      passo = alimentar(m_texto, alvo);
+      passo = alimentar(texto, alvo);
       if (passo == Passo::Aberto) continue;
     }
     if (passo == Passo::Linha) {

@@ -44,7 +44,8 @@ class OrigemEmFluxo : public Origem {
 
   // The next line of the data area; Linha when `linha` now holds a row, Ignorada when the
   // line (or the record it completed) is not a row, Aberto when a record goes on.
-  virtual Passo alimentar(const std::string& texto, Linha& linha) = 0;
+  // `texto` has host::LeitorLinhas::kFolgaVista readable bytes after it.
+  virtual Passo alimentar(std::string_view texto, Linha& linha) = 0;
   // The data area ended while a record was open: close it.
   virtual Passo encerrar(Linha& linha) = 0;
   virtual bool aberto() const = 0;
@@ -65,13 +66,11 @@ class OrigemEmFluxo : public Origem {
   std::size_t lerDe(std::size_t inicio, std::size_t quantidade, std::vector<Linha>& destino);
 
   AreaDeDados m_area;
-  DecodificadorLinhas m_decodificador;
-  std::vector<Ponto> m_pontos;                   // ascending; the first is the start of the data
-  std::unique_ptr<host::LeitorLinhas> m_leitor;  // open at m_cursor between blocks
+  std::vector<Ponto> m_pontos;                    // ascending; the first is the start of the data
+  std::unique_ptr<LinhasDecodificadas> m_leitor;  // open at m_cursor between blocks
   Ponto m_cursor{};
   bool m_fimConhecido = false;
   std::size_t m_totalConhecido = 0;
-  std::string m_bruta, m_texto;
   Linha m_rascunho;
 };
 

@@ -84,9 +84,9 @@ void MontadorRegistros::fecharCelula(Linha& linha) {
     linha[m_celula].clear();
 }
 
-bool MontadorRegistros::alimentar(std::string_view texto, Linha& linha) {
+bool MontadorRegistros::alimentar(std::string_view texto, Linha& linha, bool folga) {
   // A line that is a whole record (no quote left open) takes the structural path.
-  if (!m_aberto && m_rapido && linhaInteira(texto, linha)) return true;
+  if (!m_aberto && m_rapido && linhaInteira(texto, linha, folga)) return true;
   if (!m_aberto) {
     m_aberto = true;
     m_entreAspas = false;
@@ -202,7 +202,7 @@ void MontadorRegistros::celulaDe(const char* a, const char* b, std::size_t aspas
 // when an even number of quotes precedes it (every quote flips the state, and a doubled quote
 // flips it twice, so the parity is the quoted state). Answers false, leaving `linha` to be
 // filled again, when the line ends inside quotes. Delimiter and quote of one byte each.
-bool MontadorRegistros::linhaInteira(std::string_view texto, Linha& linha) {
+bool MontadorRegistros::linhaInteira(std::string_view texto, Linha& linha, bool folga) {
   const char d = m_delimitador[0];
   const bool temAspas = !m_aspas.empty();
   const char q = temAspas ? m_aspas[0] : d;
@@ -216,7 +216,7 @@ bool MontadorRegistros::linhaInteira(std::string_view texto, Linha& linha) {
   for (std::size_t pos = 0; pos < n; pos += 64) {
     const char* p = base + pos;
     const std::size_t k = std::min<std::size_t>(64, n - pos);
-    if (k < 64) {
+    if (k < 64 && !folga) {
       std::memcpy(resto, p, k);
       std::memset(resto + k, 0, 64 - k);
       p = resto;

@@ -33,8 +33,9 @@ class MontadorRegistros {
 
   // Feeds the next line. Answers true when it completed a record, whose cells are then in
   // `linha` (resized to their count); false when the record stays open inside quotes, and
-  // the next line must be fed with the same `linha`.
-  bool alimentar(std::string_view texto, Linha& linha);
+  // the next line must be fed with the same `linha`. `folga`: 64 readable bytes follow
+  // `texto` (host::LeitorLinhas::kFolgaVista), so its last bytes need no copy to be scanned.
+  bool alimentar(std::string_view texto, Linha& linha, bool folga = false);
   // A record is open (the last line ended inside quotes).
   bool aberto() const { return m_aberto; }
   // Closes an open record as it is (no more lines): its cells go to `linha`.
@@ -46,7 +47,7 @@ class MontadorRegistros {
   void fecharCelula(Linha& linha);
   void percorrerGeral(std::string_view texto, Linha& linha);
   void percorrerRapido(std::string_view texto, Linha& linha);
-  bool linhaInteira(std::string_view texto, Linha& linha);
+  bool linhaInteira(std::string_view texto, Linha& linha, bool folga);
   void celulaDe(const char* a, const char* b, std::size_t aspas, std::string& celula) const;
 
   std::string m_delimitador;

@@ -242,6 +242,35 @@ TEST(LeitorDelimitado, FluxoIgualAMemoriaComBlocosAleatorios) {
   }
 }
 
+// Files bigger than the reader's buffer, so that records, quoted line breaks and bad bytes
+// fall on buffer ends and the lines are checked a stretch at a time: streamed rows still equal
+// content-mode rows, in UTF-8 (a bad byte spoils only its own line) and in windows-1252.
+TEST(LeitorDelimitado, FluxoIgualAMemoriaAlemDoBuffer) {
+  std::mt19937 gerador(29);
+  const char* pedacos[] = {"abc",   "nome completo",
+                           ";",     ";",
+                           "\"",    "\"\"",
+                           "  ",    "é",
+                           "ç\xC3", "\xFF",
+                           "\n",    "\r\n",
+                           "\n",    "\n",
+                           "x\"y",  "\t",
+                           "€",     "0123456789abcdef0123"};
+  for (const char* encoding : {"utf-8", "windows-1252"}) {
+    SCOPED_TRACE(encoding);
+    std::string texto = "a;b;c\n";
+    while (texto.size() < 700000) texto += pedacos[gerador() % std::size(pedacos)];
+    if (std::count(texto.begin(), texto.end(), '"') % 2 != 0) texto += "\"";  // no record left open
+    ConfigOrigem c = csv();
+    c.encoding = encoding;
+    c.delimitador = ";";
+    Ambos o(texto, c);
+    const Linhas memoria = lerTudo(*o.memoria, 100000);
+    ASSERT_GT(memoria.size(), 1000u);
+    for (std::size_t bloco : {1000u, 777u}) ASSERT_EQ(lerTudo(*o.fluxo, bloco), memoria) << bloco;
+  }
+}
+
 TEST(LeitorDelimitado, LinhaUnicaDe50MiB) {
   std::string texto = "a;b\n";
   texto.append(50u << 20, 'x');
