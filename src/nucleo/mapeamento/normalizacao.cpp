@@ -43,8 +43,36 @@ std::string normalizarHora(std::string_view valor) {
   return r + ":" + minuto + ":" + segundo;
 }
 
+namespace {
+
+// The value without its surrounding white space, as a view (no copy).
+std::string_view semBordas(std::string_view valor) {
+  const auto [a, b] = comum::limitesSemEspaco(valor);
+  return valor.substr(a, b - a);
+}
+
+// Plain text that colapsarEspacos would leave as it is: only ASCII, no white space but single
+// inner ' ' characters, nothing around it. Any other byte sends the value the long way.
+bool textoJaColapsado(std::string_view s) {
+  if (s.empty() || s.front() == ' ' || s.back() == ' ') return false;
+  bool espaco = false;
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80 || (c >= 0x09 && c <= 0x0D)) return false;
+    if (c == ' ') {
+      if (espaco) return false;
+      espaco = true;
+    } else {
+      espaco = false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string normalizarPorTipo(std::string_view valor, TipoCampo tipo) {
-  const std::string v = comum::aparar(valor);
+  const std::string_view v = semBordas(valor);
   if (v.empty()) return {};
   switch (tipo) {
     case TipoCampo::Cpf:
@@ -71,7 +99,7 @@ std::string normalizarPorTipo(std::string_view valor, TipoCampo tipo) {
       return normalizarHora(v);
     case TipoCampo::Inteiro: {
       const auto n = lerNumeroValor(v);
-      return n ? comum::textoDeNumero(arredondarMeioParaCima(*n)) : v;
+      return n ? comum::textoDeNumero(arredondarMeioParaCima(*n)) : std::string(v);
     }
     case TipoCampo::Decimal:
     case TipoCampo::Moeda:
@@ -82,7 +110,33 @@ std::string normalizarPorTipo(std::string_view valor, TipoCampo tipo) {
     case TipoCampo::TextoLongo:
       return colapsarEspacos(v);
     default:
-      return v;
+      return std::string(v);
+  }
+}
+
+std::string normalizarPorTipo(std::string&& valor, TipoCampo tipo) {
+  // Plain text already in its final form (most names, addresses, codes) keeps its buffer.
+  if ((tipo == TipoCampo::Texto || tipo == TipoCampo::TextoLongo) && textoJaColapsado(valor))
+    return std::move(valor);
+  return normalizarPorTipo(std::string_view(valor), tipo);
+}
+
+bool tratativaJaNormaliza(std::string_view tratativa, TipoCampo tipo) {
+  // Each of these outputs only characters its type's cleaning keeps, and cleaning them again
+  // gives the same text.
+  switch (tipo) {
+    case TipoCampo::Cpf:
+      return tratativa == "cpf_limpar";
+    case TipoCampo::Cnpj:
+      return tratativa == "cnpj_limpar";
+    case TipoCampo::Cep:
+      return tratativa == "cep_limpar";
+    case TipoCampo::Telefone:
+      return tratativa == "telefone_limpar";
+    case TipoCampo::Email:
+      return tratativa == "email_normalizar" || tratativa == "email_corrigir_dominio";
+    default:
+      return false;
   }
 }
 
@@ -131,7 +185,7 @@ nlohmann::ordered_json numeroParaJson(double v) {
 
 std::optional<nlohmann::ordered_json> converterParaPayload(std::string_view texto, TipoCampo tipo,
                                                            std::optional<long long> tamanhoMax) {
-  const std::string t = comum::aparar(texto);
+  const std::string_view t = semBordas(texto);
   if (t.empty()) return std::nullopt;
   switch (tipo) {
     case TipoCampo::Inteiro: {
@@ -144,7 +198,7 @@ std::optional<nlohmann::ordered_json> converterParaPayload(std::string_view text
       const std::size_t inicio = i;
       while (i < t.size() && ehDigitoAscii(t[i])) ++i;
       if (i == inicio) return std::nullopt;
-      const auto v = comum::lerNumeroInicial(std::string_view(t).substr(inicio, i - inicio));
+      const auto v = comum::lerNumeroInicial(t.substr(inicio, i - inicio));
       return numeroParaJson(negativo ? -*v : *v);
     }
     case TipoCampo::Decimal:
@@ -162,7 +216,7 @@ std::optional<nlohmann::ordered_json> converterParaPayload(std::string_view text
       while (i <= t.size()) {
         const auto p = t.find_first_of(",;", i);
         const auto fim = p == std::string::npos ? t.size() : p;
-        const std::string peca = comum::aparar(std::string_view(t).substr(i, fim - i));
+        const std::string_view peca = semBordas(t.substr(i, fim - i));
         if (!peca.empty()) {
           if (!r.empty()) r.push_back(',');
           r += peca;
@@ -173,12 +227,14 @@ std::optional<nlohmann::ordered_json> converterParaPayload(std::string_view text
     }
     case TipoCampo::Json: {
       const auto j = nlohmann::ordered_json::parse(t, nullptr, false);
-      return j.is_discarded() ? t : jsonCompacto(j);
+      return j.is_discarded() ? std::string(t) : jsonCompacto(j);
     }
     default:
-      if (tamanhoMax && *tamanhoMax > 0 && comum::comprimentoUtf16(t) > static_cast<std::size_t>(*tamanhoMax))
+      // Bytes never outnumber UTF-16 units, so a short text needs no counting.
+      if (tamanhoMax && *tamanhoMax > 0 && t.size() > static_cast<std::size_t>(*tamanhoMax) &&
+          comum::comprimentoUtf16(t) > static_cast<std::size_t>(*tamanhoMax))
         return comum::fatiaUtf16(t, 0, *tamanhoMax);
-      return t;
+      return std::string(t);
   }
 }
 

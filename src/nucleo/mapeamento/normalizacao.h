@@ -16,9 +16,16 @@
 namespace quarvo::mapeamento {
 
 std::string normalizarPorTipo(std::string_view valor, TipoCampo tipo);
+// The same result; a value already in its final form may be handed back without a copy.
+std::string normalizarPorTipo(std::string&& valor, TipoCampo tipo);
 inline std::string normalizarPorTipo(std::string_view valor, std::string_view tipo) {
   return normalizarPorTipo(valor, tipoCampoDe(tipo));
 }
+
+// True when every result of the transformation `tratativa` is already what normalizarPorTipo
+// makes of it for `tipo` (cpf_limpar for cpf, the e-mail steps for email...), so a chain ending
+// with it needs no normalisation afterwards.
+bool tratativaJaNormaliza(std::string_view tratativa, TipoCampo tipo);
 
 // "8h30" -> "08:30:00", "1430" -> "14:30:00", "25:10" -> "23:10:00"; no match: unchanged.
 std::string normalizarHora(std::string_view valor);

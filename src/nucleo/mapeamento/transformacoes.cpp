@@ -513,7 +513,16 @@ std::string telefoneNonoDigito(std::string_view s) {
 }
 
 std::string emailNormalizar(std::string_view s) {
-  return removerEspacos(comum::minusculas(s));
+  // ASCII (nearly every address) in one pass: the same lower case and white space as below.
+  std::string r;
+  r.reserve(s.size());
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80) return removerEspacos(comum::minusculas(s));
+    if (c == ' ' || (c >= 0x09 && c <= 0x0D)) continue;
+    r.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : ch);
+  }
+  return r;
 }
 
 const std::vector<std::pair<std::string_view, std::string_view>>& dominiosDigitadosErrado() {

@@ -89,7 +89,13 @@ class MontagemCompilada {
   MontagemCompilada(MontagemCompilada&&) noexcept;
   MontagemCompilada& operator=(MontagemCompilada&&) noexcept;
 
-  LinhaProcessada montar(std::span<const std::string> celulas, long long indice, long long numeroLinha) const;
+  // comPayload false leaves `payload` an empty object (everything else is filled the same),
+  // for callers that look only at problems, texts and keys.
+  LinhaProcessada montar(std::span<const std::string> celulas, long long indice, long long numeroLinha,
+                         bool comPayload = true) const;
+  // Fills the payload of a row assembled without it, exactly as montar() would have; a row
+  // discarded by the filters keeps its empty one.
+  void completarPayload(LinhaProcessada& linha) const;
 
   struct Dados;
 

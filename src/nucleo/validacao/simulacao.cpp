@@ -104,7 +104,8 @@ bool menorUtf16(const std::string& a, const std::string& b) {
 // Everything the rows add up to, in row order.
 class Agregador {
  public:
-  explicit Agregador(const catalogo::Destino& destino) : m_destino(destino) {}
+  Agregador(const catalogo::Destino& destino, const MontagemCompilada& montagem)
+      : m_destino(destino), m_montagem(montagem) {}
 
   void adicionar(LinhaProcessada& l, ResultadoSimulacao& r) {
     ++r.total;
@@ -150,10 +151,12 @@ class Agregador {
       ++r.validas;
       if (!l.problemas.empty()) ++r.comAviso;
     }
+    // Rows are assembled without their payload; the few kept as samples get it here.
+    const bool comparar = l.chaveDedupe && !erro && r.amostraComparacao.size() < kMaxAmostraComparacao;
+    if (comparar || r.amostra.size() < kMaxAmostra) m_montagem.completarPayload(l);
     if (l.chaveDedupe && !erro) {
       if (r.chavesDedupe.size() < kMaxChavesDedupe) r.chavesDedupe.push_back(*l.chaveDedupe);
-      if (r.amostraComparacao.size() < kMaxAmostraComparacao)
-        r.amostraComparacao.push_back({l.numeroLinha, *l.chaveDedupe, l.payload});
+      if (comparar) r.amostraComparacao.push_back({l.numeroLinha, *l.chaveDedupe, l.payload});
     }
     if (r.amostra.size() < kMaxAmostra) r.amostra.push_back(std::move(l));
   }
@@ -210,6 +213,7 @@ class Agregador {
   }
 
   const catalogo::Destino& m_destino;
+  const MontagemCompilada& m_montagem;
   ChavesVistas m_chaves;
   std::string m_chave;
   std::vector<GrupoProblemas> m_grupos;
@@ -221,7 +225,7 @@ class Agregador {
 };
 
 // Assembles rows [0, linhas.size()) of a block into `saida`, spreading them over `threads`
-// threads (the calling one included) in small chunks.
+// threads (the calling one included) in small chunks; payloads are left out (see Agregador).
 void montarBloco(const MontagemCompilada& montagem, const std::vector<leitura::Linha>& linhas,
                  std::size_t inicio, unsigned threads, std::vector<LinhaProcessada>& saida) {
   saida.resize(linhas.size());
@@ -234,7 +238,7 @@ void montarBloco(const MontagemCompilada& montagem, const std::vector<leitura::L
       const std::size_t ate = std::min(linhas.size(), de + kPedaco);
       for (std::size_t i = de; i < ate; ++i) {
         const auto indice = static_cast<long long>(inicio + i);
-        saida[i] = montagem.montar(linhas[i], indice, indice + 2);
+        saida[i] = montagem.montar(linhas[i], indice, indice + 2, false);
       }
     }
   };
@@ -344,7 +348,7 @@ ResultadoSimulacao simularImportacao(leitura::Origem& origem, const ContextoMont
   const auto inicio = std::chrono::steady_clock::now();
   ResultadoSimulacao r;
   const MontagemCompilada montagem(contexto);
-  Agregador agregador(*contexto.destino);
+  Agregador agregador(*contexto.destino, montagem);
 
   long long n = static_cast<long long>(origem.info().totalLinhas);
   if (opcoes.limite && *opcoes.limite > 0) n = std::min(*opcoes.limite, n);

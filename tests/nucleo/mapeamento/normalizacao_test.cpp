@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "nucleo/comum/texto.h"
 #include "nucleo/mapeamento/cadeia_tratativas.h"
+#include "nucleo/mapeamento/catalogo_tratativas.h"
+#include "nucleo/mapeamento/leitores_texto.h"
 #include "nucleo/mapeamento/normalizacao.h"
+#include "nucleo/mapeamento/transformacoes.h"
 
 using namespace quarvo::mapeamento;
 
@@ -144,4 +148,75 @@ TEST(Normalizacao, TiposDeCampo) {
   EXPECT_EQ(tipoCampoDe("cpf_cnpj"), TipoCampo::CpfCnpj);
   EXPECT_EQ(tipoCampoDe("xyz"), TipoCampo::Outro);
   EXPECT_EQ(nomeTipoCampo(TipoCampo::DataHora), "datahora");
+}
+
+namespace {
+
+// Messy values for the properties below: white space of every kind, case, accents, digits
+// of every length, broken UTF-8, misspelt e-mail domains.
+const char* const kValoresSujos[] = {
+    "",
+    "   ",
+    " 123.456.789-09 ",
+    "123",
+    "12.345.678/0001-95",
+    "1310-100",
+    "\xC2\xA0(11) 98765-4321\xE2\x80\x83",
+    " Ana @GMIAL.com\t",
+    "ÁNA.LÍMA@ESCOLA.COM.BR",
+    "maria  da\tsilva",
+    "Maria da Silva",
+    "a \xC2\xA0 b",
+    " x",
+    "x ",
+    "\xFF\xFE abc",
+    "ΣΑΣ@ΧΩ.gr",
+    "İstanbul@x.com",
+    "R$ 1.234,56",
+    "são paulo",
+    "15/08/2001",
+};
+
+std::vector<TipoCampo> todosOsTipos() {
+  std::vector<TipoCampo> r;
+  for (int t = 0; t <= static_cast<int>(TipoCampo::Outro); ++t) r.push_back(static_cast<TipoCampo>(t));
+  return r;
+}
+
+}  // namespace
+
+TEST(Normalizacao, TratativaQueJaNormalizaDispensaANormalizacao) {
+  // Row assembly skips the type normalisation after these steps: it must change nothing.
+  for (const auto& entrada : catalogoTratativas())
+    for (const TipoCampo tipo : todosOsTipos()) {
+      if (!tratativaJaNormaliza(entrada.tipo, tipo)) continue;
+      const CadeiaTratativas cadeia({novaTratativa(entrada.tipo)});
+      for (const char* v : kValoresSujos) {
+        const std::string saida = cadeia.aplicar(v);
+        EXPECT_EQ(normalizarPorTipo(saida, tipo), saida)
+            << entrada.tipo << " / " << nomeTipoCampo(tipo) << " «" << v << "»";
+      }
+    }
+  EXPECT_TRUE(tratativaJaNormaliza("cpf_limpar", TipoCampo::Cpf));
+  EXPECT_TRUE(tratativaJaNormaliza("email_corrigir_dominio", TipoCampo::Email));
+  EXPECT_FALSE(tratativaJaNormaliza("cpf_limpar", TipoCampo::CpfCnpj));
+  EXPECT_FALSE(tratativaJaNormaliza("cpf_formatar", TipoCampo::Cpf));
+  EXPECT_FALSE(tratativaJaNormaliza("trim", TipoCampo::Texto));
+}
+
+TEST(Normalizacao, ValorMovidoDaOMesmoResultado) {
+  for (const TipoCampo tipo : todosOsTipos())
+    for (const char* v : kValoresSujos)
+      EXPECT_EQ(normalizarPorTipo(std::string(v), tipo), normalizarPorTipo(std::string_view(v), tipo))
+          << nomeTipoCampo(tipo) << " «" << v << "»";
+}
+
+TEST(Normalizacao, EmailNormalizarIgualNoCaminhoAsciiENoGeral) {
+  // ASCII addresses take a one-pass road; it must agree with lower case + white space removal.
+  std::vector<std::string> valores(std::begin(kValoresSujos), std::end(kValoresSujos));
+  valores.insert(valores.end(), {"A\x1F"
+                                 "B@X.COM",
+                                 "a\vb\fc@X.com\r\n", "ZÉ@X.COM", "@"});
+  for (const auto& v : valores)
+    EXPECT_EQ(emailNormalizar(v), removerEspacos(quarvo::comum::minusculas(v))) << "«" << v << "»";
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "nucleo/mapeamento/cadeia_tratativas.h"
+#include "nucleo/mapeamento/normalizacao.h"
 #include "nucleo/mapeamento/tratativa.h"
 
 namespace quarvo::validacao {
@@ -191,6 +193,101 @@ TEST_F(Fixture, DeParaECadeia) {
   EXPECT_EQ(*montar({"12345678909", "", "direito", "", " ATIVO "}).texto("codigo_externo"), "a-1");
   EXPECT_EQ(*montar({"12345678909", "", "direito", "", "Outro"}).texto("codigo_externo"), "outro");
   EXPECT_EQ(*montar({"12345678909", "", "direito", "", ""}).texto("codigo_externo"), "");
+}
+
+// Assembly takes shortcuts (a trailing trim dropped, no second cleaning after a step that
+// already leaves the type's form, values moved instead of copied): every field must still get
+// exactly its chain followed by its type's normalisation.
+TEST(Montagem, TextoFinalEhCadeiaMaisNormalizacao) {
+  using mapeamento::Tratativa;
+  auto passo = [](const char* tipo) { return Tratativa{tipo, {}, true}; };
+  struct Caso {
+    const char* campo;
+    const char* tipo;
+    std::vector<Tratativa> cadeia;
+  };
+  const std::vector<Caso> casos = {
+      {"nome", "texto", {passo("trim")}},
+      {"nome_cap", "texto", {passo("capitalizar_nome"), passo("trim")}},
+      {"apelido", "texto", {}},
+      {"cpf", "cpf", {passo("cpf_limpar")}},
+      {"cpf2", "cpf", {passo("cpf_limpar"), passo("trim")}},
+      {"cpf3", "cpf", {passo("cpf_limpar"), Tratativa{"cpf_formatar", {}, false}}},
+      {"doc", "cpf_cnpj", {passo("cpf_limpar")}},
+      {"email", "email", mapeamento::tratativasPadrao("email")},
+      {"cep", "cep", {passo("cep_limpar")}},
+      {"fone", "telefone", {passo("telefone_limpar"), passo("nao_existe")}},
+      {"uf", "uf", {passo("uf_normalizar")}},
+      {"valor", "decimal", mapeamento::tratativasPadrao("decimal")},
+      {"nascimento", "data", mapeamento::tratativasPadrao("data")},
+  };
+  const std::vector<std::string> celulasBase = {" maria  da\tsilva ",
+                                                "Ana",
+                                                "  ",
+                                                "123.456.789-09 ",
+                                                "\xC2\xA0 12345678909",
+                                                " 1234 ",
+                                                "12.345.678/0001-95",
+                                                " Ana @GMIAL.com ",
+                                                "1310-100",
+                                                "(11) 98765-4321",
+                                                "são paulo",
+                                                "R$ 1.234,56",
+                                                "15/08/2001"};
+  catalogo::Destino d;
+  d.chave = "teste";
+  ContextoMontagem ctx;
+  ctx.destino = &d;
+  for (std::size_t i = 0; i < casos.size(); ++i) {
+    d.campos.push_back(campo(casos[i].campo, casos[i].tipo));
+    Mapeamento m = coluna(casos[i].campo, static_cast<int>(i));
+    m.transformacoes = casos[i].cadeia;
+    ctx.config.mapeamentos.push_back(m);
+  }
+  // A field given twice: the last mapping wins, the first still runs.
+  Mapeamento primeiro = coluna("apelido", 0);
+  primeiro.transformacoes = {passo("maiusculas")};
+  ctx.config.mapeamentos.insert(ctx.config.mapeamentos.begin(), primeiro);
+  const MontagemCompilada m(ctx);
+  for (std::size_t rot = 0; rot < celulasBase.size(); ++rot) {
+    std::vector<std::string> celulas;
+    for (std::size_t i = 0; i < casos.size(); ++i)
+      celulas.push_back(celulasBase[(i + rot) % celulasBase.size()]);
+    const auto l = m.montar(celulas, 0, 2);
+    for (std::size_t i = 0; i < casos.size(); ++i) {
+      const std::string esperado = mapeamento::normalizarPorTipo(
+          mapeamento::CadeiaTratativas(casos[i].cadeia).aplicar(celulas[i]), casos[i].tipo);
+      ASSERT_NE(l.texto(casos[i].campo), nullptr) << casos[i].campo;
+      EXPECT_EQ(*l.texto(casos[i].campo), esperado) << casos[i].campo << " «" << celulas[i] << "»";
+    }
+  }
+}
+
+TEST_F(Fixture, PayloadCompletadoDepoisEhOMesmo) {
+  // The scope's own field mapped too, a text cut to its maximum, an auxiliary field and
+  // a discarded row.
+  destino.campos.push_back(campo("obs", "texto"));
+  destino.campos.back().tamanhoMax = 3;
+  ctx.config.mapeamentos.push_back(coluna("turma_id", 6));
+  ctx.config.mapeamentos.push_back(coluna("obs", 7));
+  ctx.config.filtros = {FiltroLinha{2, "igual", "descartar", "descartar"}};
+  const MontagemCompilada m(ctx);
+  const std::vector<std::vector<std::string>> linhas = {
+      {"123.456.789-09", "Ana@X.com", "Direito", "", "X1", "1,5", "", "abcdef"},
+      {"123", "", "Outro", "s", "", "abc", "77", ""},
+      {"", "", "descartar"},
+      {},
+  };
+  for (std::size_t i = 0; i < linhas.size(); ++i) {
+    const auto completa = m.montar(linhas[i], 0, 2);
+    auto semPayload = m.montar(linhas[i], 0, 2, false);
+    EXPECT_EQ(semPayload.payload, Json::object()) << i;
+    m.completarPayload(semPayload);
+    EXPECT_EQ(semPayload.payload.dump(), completa.payload.dump()) << i;
+    EXPECT_EQ(semPayload.textos, completa.textos) << i;
+    EXPECT_EQ(semPayload.problemas, completa.problemas) << i;
+    EXPECT_EQ(semPayload.chaveDedupe, completa.chaveDedupe) << i;
+  }
 }
 
 // Disabled until its expectation for "123" is checked against the correction rules (a safe
