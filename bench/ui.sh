@@ -15,6 +15,8 @@ cd "$(dirname "$0")/.."
 BUILD=${1:-build/release}
 RUNS=${RUNS:-30}
 export QT_QPA_PLATFORM=offscreen
+# The machine is shared: the load average goes with the figures.
+echo "carga: $(cut -d' ' -f1-3 /proc/loadavg)"
 casa=$(mktemp -d /tmp/quarvo-ui-bench-XXXXXX)
 trap 'rm -rf "$casa"' EXIT
 
@@ -26,3 +28,4 @@ hyperfine --warmup 3 --runs "$RUNS" -N \
 for t in teste_ui_kit teste_ui_login teste_ui_shell; do
   "$BUILD/tests/$t" 2>/dev/null | grep '^\[figura\]' || true
 done
+echo "carga: $(cut -d' ' -f1-3 /proc/loadavg)"

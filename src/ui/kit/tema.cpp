@@ -105,11 +105,46 @@ void GerenciadorTema::sistemaMudou() {
 }
 
 bool GerenciadorTema::eventFilter(QObject* alvo, QEvent* evento) {
+  // While the new sheet is being applied Qt repolishes every widget, resetting and setting
+  // each one's font and sending style changes down the tree several times over; each of
+  // those makes word-wrapped and rich-text labels lay their text out again and scroll areas
+  // re-measure their whole content. Held back here and delivered once per widget afterwards,
+  // when every widget already has its final font and palette.
+  if (m_aplicando && alvo->isWidgetType() &&
+      (evento->type() == QEvent::FontChange || evento->type() == QEvent::StyleChange)) {
+    adiar(alvo, evento->type());
+    return true;
+  }
   if (alvo == qApp && !m_aplicando &&
       (evento->type() == QEvent::ApplicationPaletteChange || evento->type() == QEvent::ThemeChange)) {
     sistemaMudou();
   }
   return QObject::eventFilter(alvo, evento);
+}
+
+void GerenciadorTema::adiar(QObject* alvo, QEvent::Type tipo) {
+  const auto [it, novo] = m_indiceAdiados.try_emplace(alvo, m_adiados.size());
+  if (novo) m_adiados.push_back({QPointer<QObject>(alvo), false, false});
+  auto& a = m_adiados[it->second];
+  (tipo == QEvent::FontChange ? a.fonte : a.estilo) = true;
+}
+
+void GerenciadorTema::entregarAdiados() {
+  // In the order first seen (parents before children), font before style, as the widgets
+  // would have had them; a widget destroyed meanwhile is skipped.
+  auto adiados = std::move(m_adiados);
+  m_adiados.clear();
+  m_indiceAdiados.clear();
+  for (const auto& a : adiados) {
+    if (a.fonte && a.widget) {
+      QEvent e(QEvent::FontChange);
+      QCoreApplication::sendEvent(a.widget, &e);
+    }
+    if (a.estilo && a.widget) {
+      QEvent e(QEvent::StyleChange);
+      QCoreApplication::sendEvent(a.widget, &e);
+    }
+  }
 }
 
 void GerenciadorTema::aplicar(bool forcar) {
@@ -130,9 +165,12 @@ void GerenciadorTema::aplicar(bool forcar) {
   if (!forcar && m_aplicado && novo == m_tema) return;
   m_tema = novo;
   m_aplicado = true;
-  m_aplicando = true;
-  if (qApp) qApp->setStyleSheet(folhaDeEstilo(paletaDe(m_tema)));
-  m_aplicando = false;
+  if (qApp) {
+    m_aplicando = true;
+    qApp->setStyleSheet(folhaDeEstilo(paletaDe(m_tema)));
+    m_aplicando = false;
+    entregarAdiados();
+  }
   emit temaMudou(m_tema);
   m_ultimaMs = static_cast<double>(relogio.nsecsElapsed()) / 1e6;
 }

@@ -1,10 +1,14 @@
 #pragma once
 // The colour theme: the stored choice ("system", "light" or "dark"), the theme it resolves to,
 // and applying it to the whole application (one style sheet generated from the palette).
+#include <QEvent>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "ui/kit/paleta.h"
 
@@ -59,6 +63,17 @@ class GerenciadorTema : public QObject {
  private:
   GerenciadorTema();
   void aplicar(bool forcar);
+  void adiar(QObject* alvo, QEvent::Type tipo);
+  void entregarAdiados();
+
+  // Font and style changes held back while a sheet is applied, one entry per widget.
+  struct Adiado {
+    QPointer<QObject> widget;
+    bool fonte;
+    bool estilo;
+  };
+  std::vector<Adiado> m_adiados;
+  std::unordered_map<const QObject*, std::size_t> m_indiceAdiados;
 
   Leitor m_ler;
   Gravador m_gravar;
