@@ -4,6 +4,8 @@
 // temporary folder and reused.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -50,18 +52,29 @@ fs::path arquivoCsv(std::size_t n) {
   return p;
 }
 
+double cpu(clockid_t relogio) {
+  timespec t{};
+  clock_gettime(relogio, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Preparation reads and assembles on a second thread while the calling one writes: on a
+// shared machine the wall time says little, so the CPU of the whole process and of the calling
+// thread are given too (with two free cores the wall time is about the larger of the two
+// threads' CPU).
 void BM_PrepararJobFormandos(benchmark::State& state) {
   const std::size_t n = linhasPedidas();
   const fs::path csv = arquivoCsv(n);
   const catalogo::Destino& d = *catalogo::destinoPorChave(catalogo::catalogoEmbutido(), "formandos");
   const fs::path pasta = fs::temp_directory_path() / "quarvo-bench-preparar";
-  double segundos = 0;
+  double segundos = 0, cpuProcesso = 0, cpuChamador = 0;
   std::int64_t prontas = 0;
   for (auto _ : state) {
     fs::remove_all(pasta);
     fs::create_directories(pasta);
     auto banco = banco::Banco::abrir(pasta / "importador.db");
     const auto inicio = std::chrono::steady_clock::now();
+    const double p0 = cpu(CLOCK_PROCESS_CPUTIME_ID), c0 = cpu(CLOCK_THREAD_CPUTIME_ID);
     leitura::ConfigOrigem config;
     config.formato = "csv";
     config.caminho = csv.string();
@@ -75,6 +88,8 @@ void BM_PrepararJobFormandos(benchmark::State& state) {
     dados.arquivoNome = csv.filename().string();
     const auto r = execucao::prepararJob(*banco, *origem, contexto, dados);
     segundos += std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+    cpuProcesso += cpu(CLOCK_PROCESS_CPUTIME_ID) - p0;
+    cpuChamador += cpu(CLOCK_THREAD_CPUTIME_ID) - c0;
     prontas = r.prontas;
     if (r.total != static_cast<std::int64_t>(n)) state.SkipWithError("linhas a menos");
   }
@@ -82,6 +97,8 @@ void BM_PrepararJobFormandos(benchmark::State& state) {
   state.counters["linhas_por_s"] =
       static_cast<double>(n) * static_cast<double>(state.iterations()) / segundos;
   state.counters["prontas"] = static_cast<double>(prontas);
+  state.counters["cpu_processo_s"] = cpuProcesso / static_cast<double>(state.iterations());
+  state.counters["cpu_chamador_s"] = cpuChamador / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PrepararJobFormandos)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 

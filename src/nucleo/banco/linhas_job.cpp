@@ -4,6 +4,7 @@
 #include <set>
 
 #include "nucleo/banco/conversao.h"
+#include "nucleo/banco/texto_json.h"
 #include "nucleo/comum/relogio.h"
 #include "nucleo/comum/texto.h"
 
@@ -41,10 +42,6 @@ std::vector<JobLinha> linhasEmOrdem(Banco& banco, std::int64_t jobId, const std:
   const auto n = banco.consultarUm(contagem, {jobId, status, kPoucas + 1})->valores()[0].comoInteiro();
   return linhasDe(
       banco.consultarSql(n <= kPoucas ? peloStatus : pelaLinha, {jobId, status, limite, deslocamento}));
-}
-
-std::string textoJson(const nlohmann::ordered_json& j) {
-  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include "nucleo/execucao/preparar_job.h"
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -14,6 +19,14 @@ namespace quarvo::execucao {
 
 namespace {
 
+// Blocks written in one store transaction (each block still its own all-or-nothing call
+// inside it). Committing every block rewrote the pages of the dedupe index touched by it
+// (random keys: nearly one page per row) on every commit; grouped, a page dirtied by many
+// blocks is written once.
+constexpr std::size_t kLinhasPorTransacao = 16'000;
+// Assembled blocks waiting to be written; bounds memory whatever the size of the source.
+constexpr std::size_t kBlocosEmEspera = 2;
+
 std::string mensagensDeErro(const validacao::LinhaProcessada& lp) {
   std::string r;
   for (const auto& p : lp.problemas) {
@@ -22,6 +35,117 @@ std::string mensagensDeErro(const validacao::LinhaProcessada& lp) {
     r += p.mensagem;
   }
   return comum::comprimentoUtf16(r) > 500 ? comum::fatiaUtf16(r, 0, 500) : r;
+}
+
+struct BlocoMontado {
+  std::vector<banco::NovaLinha> linhas;
+  std::int64_t prontas = 0;
+  std::int64_t comErro = 0;
+  std::int64_t ignoradas = 0;
+};
+
+// Hands assembled blocks, in source order, from the assembling thread to the writing one.
+class Esteira {
+ public:
+  // Assembling side: waits while the queue is full; false once the writer gave up.
+  bool entregar(BlocoMontado bloco) {
+    std::unique_lock trava(m_mutex);
+    m_espacoLivre.wait(trava, [&] { return m_fila.size() < kBlocosEmEspera || m_desistiu; });
+    if (m_desistiu) return false;
+    m_fila.push_back(std::move(bloco));
+    m_haBloco.notify_one();
+    return true;
+  }
+  // Assembling side: no more blocks; `erro` (may be null) reaches the writer after the blocks
+  // delivered before it.
+  void encerrar(std::exception_ptr erro) {
+    std::lock_guard trava(m_mutex);
+    m_fim = true;
+    m_erro = std::move(erro);
+    m_haBloco.notify_one();
+  }
+  // Writing side: the next block; false at the end of the source. Rethrows the assembling
+  // side's failure once the blocks before it are taken.
+  bool receber(BlocoMontado& bloco) {
+    std::unique_lock trava(m_mutex);
+    m_haBloco.wait(trava, [&] { return !m_fila.empty() || m_fim; });
+    if (!m_fila.empty()) {
+      bloco = std::move(m_fila.front());
+      m_fila.pop_front();
+      m_espacoLivre.notify_one();
+      return true;
+    }
+    if (m_erro) std::rethrow_exception(m_erro);
+    return false;
+  }
+  // Writing side: stops the assembling side at its next delivery.
+  void desistir() {
+    std::lock_guard trava(m_mutex);
+    m_desistiu = true;
+    m_espacoLivre.notify_all();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_haBloco;
+  std::condition_variable m_espacoLivre;
+  std::deque<BlocoMontado> m_fila;
+  bool m_fim = false;
+  bool m_desistiu = false;
+  std::exception_ptr m_erro;
+};
+
+// Reads and assembles the whole source block by block, classifying each row, on its own
+// thread; stops when the writer gives up.
+void montarBlocos(leitura::Origem& origem, const validacao::ContextoMontagem& contexto,
+                  std::size_t tamanhoBloco, Esteira& esteira) {
+  try {
+    const validacao::MontagemCompilada montagem(contexto);
+    std::unordered_set<std::string> chavesVistas;
+    std::vector<leitura::Linha> lidas;
+    std::size_t inicio = 0;
+    for (;;) {
+      origem.lerBloco(inicio, tamanhoBloco, lidas);
+      if (lidas.empty()) break;
+      BlocoMontado b;
+      b.linhas.reserve(lidas.size());
+      for (std::size_t k = 0; k < lidas.size(); ++k) {
+        const auto indice = static_cast<long long>(inicio + k);
+        validacao::LinhaProcessada lp = montagem.montar(lidas[k], indice, indice + 2);
+        banco::NovaLinha n;
+        n.linha = indice + 2;
+        if (lp.ignorada) {
+          n.status = "ignorado";
+          n.estagio = "filtro";
+          n.erro = kErroFiltro;
+          ++b.ignoradas;
+        } else if (lp.chaveDedupe && !chavesVistas.insert(*lp.chaveDedupe).second) {
+          n.status = "duplicado";
+          n.estagio = "validacao";
+          n.erro = kErroRepetidoPlanilha;
+          n.chaveDedupe = std::move(lp.chaveDedupe);
+        } else if (validacao::temErro(lp)) {
+          n.status = "erro";
+          n.estagio = lp.estagioErro.value_or("validacao");
+          n.erro = mensagensDeErro(lp);
+          n.chaveDedupe = std::move(lp.chaveDedupe);
+          n.payload = std::move(lp.payload);
+          ++b.comErro;
+        } else {
+          n.status = "pendente";
+          n.chaveDedupe = std::move(lp.chaveDedupe);
+          n.payload = std::move(lp.payload);
+          ++b.prontas;
+        }
+        b.linhas.push_back(std::move(n));
+      }
+      inicio += lidas.size();
+      if (!esteira.entregar(std::move(b))) break;
+    }
+    esteira.encerrar(nullptr);
+  } catch (...) {
+    esteira.encerrar(std::current_exception());
+  }
 }
 
 }  // namespace
@@ -52,56 +176,58 @@ ResultadoPreparacao prepararJob(banco::Banco& banco, leitura::Origem& origem,
   ResultadoPreparacao r;
   r.jobId = banco::inserirJob(banco, novo);
 
-  const validacao::MontagemCompilada montagem(contexto);
+  // Assembly of the next blocks runs on a second thread while this one writes: the two take
+  // about as long, and each row is still written in source order.
   const std::size_t tamanhoBloco = opcoes.bloco == 0 ? 1000 : opcoes.bloco;
-  std::unordered_set<std::string> chavesVistas;
-  std::vector<leitura::Linha> bloco;
-  std::vector<banco::NovaLinha> novas;
-  novas.reserve(tamanhoBloco);
-  std::size_t inicio = 0;
+  Esteira esteira;
+  std::jthread montador([&] { montarBlocos(origem, contexto, tamanhoBloco, esteira); });
+  struct Desistencia {
+    Esteira& e;
+    ~Desistencia() { e.desistir(); }  // before the thread is joined, whatever ends the loop
+  } desistencia{esteira};
+
+  const auto abortar = [&] { return opcoes.sinal && opcoes.sinal->load(); };
   bool abortado = false;
-  for (;;) {
-    if (opcoes.sinal && opcoes.sinal->load()) {
-      abortado = true;
-      break;
+  bool fim = false;
+  BlocoMontado bloco;
+  while (!fim && !abortado) {
+    // A failure inside the group keeps the blocks written before it, as when each block was
+    // committed on its own: the group is committed up to them and the failure goes on.
+    std::exception_ptr falha;
+    try {
+      banco.emTransacao([&] {
+        std::size_t noGrupo = 0;
+        try {
+          while (noGrupo < kLinhasPorTransacao) {
+            if (abortar()) {
+              abortado = true;
+              return;
+            }
+            if (!esteira.receber(bloco)) {
+              fim = true;
+              return;
+            }
+            banco::inserirLinhas(banco, r.jobId, bloco.linhas);
+            noGrupo += bloco.linhas.size();
+            r.total += static_cast<std::int64_t>(bloco.linhas.size());
+            r.prontas += bloco.prontas;
+            r.comErro += bloco.comErro;
+            r.ignoradas += bloco.ignoradas;
+            bloco.linhas.clear();
+            if (opcoes.onProgresso)
+              opcoes.onProgresso(r.total, static_cast<std::int64_t>(origem.info().totalLinhas));
+          }
+        } catch (...) {
+          falha = std::current_exception();
+        }
+      });
+    } catch (...) {
+      // The commit itself failed (or the store had already undone the group): the first
+      // failure is the one the caller sees.
+      if (falha) std::rethrow_exception(falha);
+      throw;
     }
-    origem.lerBloco(inicio, tamanhoBloco, bloco);
-    if (bloco.empty()) break;
-    novas.clear();
-    for (std::size_t k = 0; k < bloco.size(); ++k) {
-      const auto indice = static_cast<long long>(inicio + k);
-      validacao::LinhaProcessada lp = montagem.montar(bloco[k], indice, indice + 2);
-      banco::NovaLinha n;
-      n.linha = indice + 2;
-      if (lp.ignorada) {
-        n.status = "ignorado";
-        n.estagio = "filtro";
-        n.erro = kErroFiltro;
-        ++r.ignoradas;
-      } else if (lp.chaveDedupe && !chavesVistas.insert(*lp.chaveDedupe).second) {
-        n.status = "duplicado";
-        n.estagio = "validacao";
-        n.erro = kErroRepetidoPlanilha;
-        n.chaveDedupe = std::move(lp.chaveDedupe);
-      } else if (validacao::temErro(lp)) {
-        n.status = "erro";
-        n.estagio = lp.estagioErro.value_or("validacao");
-        n.erro = mensagensDeErro(lp);
-        n.chaveDedupe = std::move(lp.chaveDedupe);
-        n.payload = std::move(lp.payload);
-        ++r.comErro;
-      } else {
-        n.status = "pendente";
-        n.chaveDedupe = std::move(lp.chaveDedupe);
-        n.payload = std::move(lp.payload);
-        ++r.prontas;
-      }
-      novas.push_back(std::move(n));
-    }
-    banco::inserirLinhas(banco, r.jobId, novas);
-    inicio += bloco.size();
-    r.total = static_cast<std::int64_t>(inicio);
-    if (opcoes.onProgresso) opcoes.onProgresso(r.total, static_cast<std::int64_t>(origem.info().totalLinhas));
+    if (falha) std::rethrow_exception(falha);
   }
   if (abortado) return r;
 

@@ -4,8 +4,11 @@
 // needs the source file.
 //
 // Threads: blocks the calling thread; the Origem, the store and the context are only used
-// during the call. The abort flag may be set from any thread; progress is called on the
-// calling thread.
+// during the call. The rows are read and assembled on a second thread the call starts and
+// joins (the Origem serialises its own calls; the context is only read) while the calling
+// thread writes them. The abort flag may be set from any thread; progress is called on the
+// calling thread, inside a store transaction that spans several blocks: it must not wait for
+// another thread that uses the same store.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -60,7 +63,9 @@ struct ResultadoPreparacao {
 // Inserts the job ("validando"), assembles and writes the rows block by block, then marks the
 // job "pronto" and logs the summary line. Stopped by `sinal`, the job stays "validando" with
 // the rows written so far. Throws what the store (ErroBanco) or the source (ErroLeitura)
-// throws; `contexto.destino` must be set.
+// throws, the job staying "validando" with the blocks before the failed one; a failed block
+// writes nothing (a store failure that makes SQLite undo the whole transaction, such as a full
+// disk, also takes back the blocks of that transaction). `contexto.destino` must be set.
 ResultadoPreparacao prepararJob(banco::Banco& banco, leitura::Origem& origem,
                                 const validacao::ContextoMontagem& contexto, const DadosJob& dados,
                                 const OpcoesPreparacao& opcoes = {});

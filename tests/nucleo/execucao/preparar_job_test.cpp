@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "nucleo/banco/jobs.h"
 #include "nucleo/banco/linhas_job.h"
@@ -140,6 +142,118 @@ TEST_F(Preparacao, SinalParaEntreBlocosEOJobFicaValidando) {
   EXPECT_EQ(banco::buscarJob(*m_banco, r.jobId)->status, "validando");
   EXPECT_EQ(banco::contarLinhas(*m_banco, r.jobId).total, 1000);
   EXPECT_TRUE(banco::listarLog(*m_banco, r.jobId).empty());
+}
+
+// Blocks are assembled ahead of the one being written: rows still land in source order, a key
+// first seen in an earlier block still makes a later row "duplicado", and the counters and
+// progress follow each block, also with blocks much smaller than the source.
+TEST_F(Preparacao, BlocosPequenosMantemOrdemChavesEContagens) {
+  std::vector<leitura::Linha> linhas;
+  for (int i = 0; i < 130; ++i)
+    linhas.push_back({"Dep " + std::to_string(i % 50), i % 40 == 39 ? "descartar" : ""});
+  auto o = origem(std::move(linhas));
+  std::vector<std::int64_t> progresso;
+  OpcoesPreparacao op;
+  op.bloco = 7;
+  op.onProgresso = [&](std::int64_t feitas, std::int64_t) { progresso.push_back(feitas); };
+  const auto r = prepararJob(*m_banco, *o, m_contexto, dados(), op);
+
+  std::vector<std::int64_t> esperado;
+  for (std::int64_t f = 7; f < 130; f += 7) esperado.push_back(f);
+  esperado.push_back(130);
+  EXPECT_EQ(progresso, esperado);
+
+  // Filtered rows (39, 79, 119) claim no key: "Dep 39" is first claimed at row 89.
+  std::int64_t prontas = 0, ignoradas = 0;
+  const auto todas = banco::paginaLinhas(*m_banco, r.jobId, 1000);
+  ASSERT_EQ(todas.size(), 130u);
+  std::map<std::int64_t, banco::JobLinha> porLinha;
+  for (const auto& l : todas) porLinha[l.linha] = l;
+  std::set<int> vistas;
+  for (int i = 0; i < 130; ++i) {
+    const auto& l = porLinha[i + 2];
+    SCOPED_TRACE(i);
+    std::string status = "pendente";
+    if (i % 40 == 39)
+      status = "ignorado";
+    else if (!vistas.insert(i % 50).second)
+      status = "duplicado";
+    EXPECT_EQ(l.status, status);
+    if (status == "pendente") {
+      ++prontas;
+      EXPECT_EQ(l.payloadJson, "{\"nome\":\"Dep " + std::to_string(i % 50) + "\"}");
+    }
+    if (status == "ignorado") ++ignoradas;
+  }
+  EXPECT_EQ(r.total, 130);
+  EXPECT_EQ(r.prontas, prontas);
+  EXPECT_EQ(r.ignoradas, ignoradas);
+  EXPECT_EQ(r.comErro, 0);
+  EXPECT_EQ(banco::buscarJob(*m_banco, r.jobId)->status, "pronto");
+}
+
+// A source that fails to read from a given row on, like a file that vanished mid-way.
+class OrigemQueFalha : public leitura::OrigemEmMemoria {
+ public:
+  OrigemQueFalha(leitura::InfoOrigem info, std::vector<std::string> cabecalhos,
+                 std::vector<leitura::Linha> linhas, std::size_t falharEm)
+      : OrigemEmMemoria(std::move(info), std::move(cabecalhos), std::move(linhas)), m_falharEm(falharEm) {}
+
+ protected:
+  std::size_t ler(std::size_t inicio, std::size_t quantidade, std::vector<leitura::Linha>& destino) override {
+    if (inicio >= m_falharEm) throw leitura::ErroLeitura("Arquivo não encontrado");
+    return OrigemEmMemoria::ler(inicio, quantidade, destino);
+  }
+
+ private:
+  std::size_t m_falharEm;
+};
+
+// A failure in the third block, from the source or from the store: the caller gets its text,
+// the two blocks before it stay written, the failed block leaves no row, and the job stays
+// "validando" without the summary line.
+TEST_F(Preparacao, FalhaNoMeioGuardaOsBlocosAnteriores) {
+  struct Caso {
+    const char* nome;
+    bool falhaNaOrigem;
+    const char* mensagem;
+  };
+  for (const Caso& c :
+       {Caso{"origem", true, "Arquivo não encontrado"}, Caso{"banco", false, "disco cheio simulado"}}) {
+    SCOPED_TRACE(c.nome);
+    std::vector<leitura::Linha> linhas;
+    for (int i = 0; i < 4500; ++i) linhas.push_back({"Dep " + std::to_string(i), ""});
+    leitura::InfoOrigem info;
+    info.nome = "deps.csv";
+    info.totalLinhas = linhas.size();
+    OrigemQueFalha o(info, m_contexto.cabecalhos, std::move(linhas), c.falhaNaOrigem ? 2000 : 1'000'000);
+    if (!c.falhaNaOrigem)
+      m_banco->executarSql(
+          "CREATE TEMP TRIGGER falha_simulada BEFORE INSERT ON job_linhas WHEN NEW.linha = 2500 "
+          "BEGIN SELECT RAISE(ABORT, 'disco cheio simulado'); END");
+    std::int64_t ultimoProgresso = 0;
+    OpcoesPreparacao op;
+    op.onProgresso = [&](std::int64_t feitas, std::int64_t) { ultimoProgresso = feitas; };
+    std::string erro;
+    try {
+      prepararJob(*m_banco, o, m_contexto, dados(), op);
+    } catch (const std::exception& e) {
+      erro = e.what();
+    }
+    EXPECT_NE(erro.find(c.mensagem), std::string::npos) << erro;
+    EXPECT_EQ(ultimoProgresso, 2000);
+    const auto jobs = banco::listarJobs(*m_banco);
+    ASSERT_FALSE(jobs.empty());
+    std::int64_t jobId = 0;  // the newest
+    for (const auto& j : jobs) jobId = std::max(jobId, j.id);
+    EXPECT_EQ(banco::buscarJob(*m_banco, jobId)->status, "validando");
+    EXPECT_EQ(banco::contarLinhas(*m_banco, jobId).total, 2000);
+    const auto pend = banco::proximasPendentes(*m_banco, jobId, 5000);
+    ASSERT_EQ(pend.size(), 2000u);
+    EXPECT_EQ(pend.back().linha, 2001);
+    EXPECT_TRUE(banco::listarLog(*m_banco, jobId).empty());
+    if (!c.falhaNaOrigem) m_banco->executarSql("DROP TRIGGER temp.falha_simulada");
+  }
 }
 
 }  // namespace
