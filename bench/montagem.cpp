@@ -3,6 +3,9 @@
 // the largest destination with 200 sample rows (target: under 50 ms).
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,24 @@
 
 using namespace quarvo;
 using namespace quarvo::bench;
+
+// GCC 12 warns of a mismatch once these replacements are inlined next to library code.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+// Heap allocations of the whole process, so that the assembly reports how many a row costs.
+std::atomic<long long> g_alocacoes{0};
+
+void* operator new(std::size_t n) {
+  g_alocacoes.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 namespace {
 
@@ -32,20 +53,26 @@ std::vector<std::vector<std::string>> linhasFormandos(std::size_t n) {
   return r;
 }
 
+// state.range(0): 1 builds the payload, 0 leaves it out (as the simulation assembles).
 void BM_MontarLinhaFormandos(benchmark::State& state) {
   const catalogo::Destino& d = *catalogo::destinoPorChave(catalogo::catalogoEmbutido(), "formandos");
   const auto ctx = contextoFormandos(d);
   const validacao::MontagemCompilada m(ctx);
   const auto linhas = linhasFormandos(1000);
   std::size_t i = 0;
+  const long long alocacoes0 = g_alocacoes.load();
   for (auto _ : state) {
-    auto l = m.montar(linhas[i % linhas.size()], static_cast<long long>(i), static_cast<long long>(i) + 2);
+    auto l = m.montar(linhas[i % linhas.size()], static_cast<long long>(i), static_cast<long long>(i) + 2,
+                      state.range(0) != 0);
     benchmark::DoNotOptimize(l);
     ++i;
   }
   state.SetItemsProcessed(static_cast<long long>(state.iterations()));
+  // Allocations per row, the row's own strings and containers included (17 cells, 15 fields).
+  state.counters["alocacoes_por_linha"] =
+      static_cast<double>(g_alocacoes.load() - alocacoes0) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_MontarLinhaFormandos);
+BENCHMARK(BM_MontarLinhaFormandos)->ArgName("payload")->Arg(1)->Arg(0);
 
 void BM_SugerirMapeamento60x136(benchmark::State& state) {
   const catalogo::Destino* maior = nullptr;
