@@ -159,6 +159,41 @@ TEST(LeitorJsonLines, LinhaQuebradaEPulada) {
   }
 }
 
+// A file bigger than the reader's buffer: lines cross its ends, bad bytes and broken lines sit
+// anywhere; the rows and the size in characters are those of the same text in content mode.
+TEST(LeitorJsonLines, ArquivoMaiorQueOBufferIgualAoConteudo) {
+  std::string texto;
+  for (int i = 0; texto.size() < 700000; ++i) {
+    const std::string id = std::to_string(i);
+    switch (i % 7) {
+      case 0:
+        texto += "{\"id\":" + id + ",\"nome\":\"Jos\xC3\xA9 " +
+                 std::string(static_cast<std::size_t>(i % 97), 'x') + "\"}\n";
+        break;
+      case 1:
+        texto += "{\"id\":" + id + ",\"obs\":\"ruim \xFF\xC3\"}\r\n";
+        break;
+      case 2:
+        texto += "{\"id\":" + id + ",\"quebrada\":\n";
+        break;
+      case 3:
+        texto += "  " + id + "  \n";
+        break;
+      default:
+        texto +=
+            "{\"id\":" + id + ",\"end\":{\"uf\":\"PE\",\"n\":" + id + ".5},\"tags\":[\"a\",true,null]}\n";
+    }
+  }
+  ArquivoTemp a(texto, "x.jsonl");
+  auto arquivo = lerOrigem(configArquivo(a.caminho(), "jsonl"));
+  auto conteudo = lerOrigem(configConteudo(texto, "jsonl"));
+  EXPECT_EQ(arquivo->cabecalhos(), conteudo->cabecalhos());
+  const Linhas esperado = lerTudo(*conteudo, 100000);
+  ASSERT_GT(esperado.size(), 5000u);
+  EXPECT_EQ(lerTudo(*arquivo, 1000), esperado);
+  EXPECT_EQ(arquivo->info().tamanho, conteudo->info().tamanho);
+}
+
 // Records whose cells are all empty still make rows, also as the very first one.
 TEST(LeitorJsonLines, RegistrosVazios) {
   auto origem = lerOrigem(configConteudo("\"\"\n{}\n{\"a\":\"\"}\n", "jsonl"));
