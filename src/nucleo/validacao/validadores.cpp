@@ -285,7 +285,8 @@ void validarCampo(const RegraCampo& r, std::optional<std::string_view> valor, st
     }
   }
 
-  if (f.tamanhoMax) {
+  // A text no longer in bytes than the maximum cannot be longer in UTF-16 units: no counting.
+  if (f.tamanhoMax && v.size() > static_cast<std::size_t>(std::max(0, *f.tamanhoMax))) {
     const std::size_t n = comum::comprimentoUtf16(v);
     if (n > static_cast<std::size_t>(std::max(0, *f.tamanhoMax)))
       saida.push_back(novo(f, kSeveridadeAviso, "truncamento",

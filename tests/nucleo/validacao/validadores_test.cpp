@@ -78,6 +78,8 @@ TEST(ValidarCampo, CodigosMensagensECorrecoes) {
   faixa.max = 10;
   catalogo::Campo longo = campo("texto");
   longo.tamanhoMax = 255;
+  catalogo::Campo curto = campo("texto");
+  curto.tamanhoMax = 3;
   catalogo::Campo comRegex = campo("texto");
   comRegex.regex = "^[A-Z]{3}-\\d{4}$";
   comRegex.tamanhoMax = 5;
@@ -171,6 +173,9 @@ TEST(ValidarCampo, CodigosMensagensECorrecoes) {
        trezentos,
        {p("aviso", "truncamento", "Campo tem 300 caracteres e será cortado em 255", trezentos,
           std::string(255, 'x'))}},
+      // The limit counts UTF-16 units, not bytes: accents fit, an emoji takes two.
+      {curto, "ção", {}},
+      {curto, "a😀b", {p("aviso", "truncamento", "Campo tem 4 caracteres e será cortado em 3", "a😀b", "a😀")}},
       // Several problems of one value, in the order found.
       {comRegex,
        "abc-12345",
