@@ -123,12 +123,6 @@ std::unique_ptr<Banco> Banco::abrir(const std::filesystem::path& arquivo) {
     // per row outcome, and fsyncs every few hundred of them cost more than the writes.
     // A connection setting; the file's format is unchanged.
     impl->executarInterno("PRAGMA wal_autocheckpoint = 10000");
-    // Up to 64 MiB of pages kept (the default is 2 MiB): a transaction writing many blocks of
-    // job rows keeps the dedupe index pages it dirties (random keys: all of them, ~35 MB on a
-    // job of 1,000,000 rows) in memory until its commit instead of spilling them to the log
-    // again and again; reads of a big job stop going back to the file. A bound, not a
-    // reservation: memory grows only with the pages actually used.
-    impl->executarInterno("PRAGMA cache_size = -65536");
     for (auto sql : migracoes()) impl->executarInterno(sql);
     for (const auto& c : colunasAcrescentadas()) {
       // Names come from the fixed schema list, never from outside.

@@ -78,6 +78,27 @@ class Esteira {
     if (m_erro) std::rethrow_exception(m_erro);
     return false;
   }
+  // Writing side: gives back the rows of a written block. The assembling thread frees them
+  // (and reuses the storage): memory goes back to the allocator arena it came from, instead
+  // of the writer freeing, under that arena's lock, what the other thread allocates.
+  void devolver(std::vector<banco::NovaLinha>&& linhas) {
+    std::lock_guard trava(m_mutex);
+    m_devolvidas.push_back(std::move(linhas));
+  }
+  // Assembling side: storage for the next block, emptied.
+  std::vector<banco::NovaLinha> reaproveitar() {
+    std::vector<std::vector<banco::NovaLinha>> devolvidas;
+    {
+      std::lock_guard trava(m_mutex);
+      devolvidas.swap(m_devolvidas);
+    }
+    std::vector<banco::NovaLinha> r;
+    for (auto& d : devolvidas) {
+      d.clear();
+      if (d.capacity() > r.capacity()) r.swap(d);
+    }
+    return r;
+  }
   // Writing side: stops the assembling side at its next delivery.
   void desistir() {
     std::lock_guard trava(m_mutex);
@@ -90,6 +111,7 @@ class Esteira {
   std::condition_variable m_haBloco;
   std::condition_variable m_espacoLivre;
   std::deque<BlocoMontado> m_fila;
+  std::vector<std::vector<banco::NovaLinha>> m_devolvidas;
   bool m_fim = false;
   bool m_desistiu = false;
   std::exception_ptr m_erro;
@@ -108,6 +130,7 @@ void montarBlocos(leitura::Origem& origem, const validacao::ContextoMontagem& co
       origem.lerBloco(inicio, tamanhoBloco, lidas);
       if (lidas.empty()) break;
       BlocoMontado b;
+      b.linhas = esteira.reaproveitar();
       b.linhas.reserve(lidas.size());
       for (std::size_t k = 0; k < lidas.size(); ++k) {
         const auto indice = static_cast<long long>(inicio + k);
@@ -148,6 +171,29 @@ void montarBlocos(leitura::Origem& origem, const validacao::ContextoMontagem& co
   }
 }
 
+// Raises the store's page cache for the length of a preparation.
+class CacheAmpliado {
+ public:
+  explicit CacheAmpliado(banco::Banco& banco)
+      : m_banco(banco), m_anterior(banco.consultarUm("PRAGMA cache_size")->valores()[0].comoInteiro()) {
+    m_banco.executarSql("PRAGMA cache_size = -65536");  // KiB: 64 MiB, a bound, not a reservation
+  }
+  ~CacheAmpliado() {
+    try {
+      // A number read from the connection itself; PRAGMA takes no bound parameters.
+      m_banco.executarSql("PRAGMA cache_size = " + std::to_string(m_anterior));
+    } catch (...) {
+      // Only memory use is at stake; the preparation's own outcome is what the caller sees.
+    }
+  }
+  CacheAmpliado(const CacheAmpliado&) = delete;
+  CacheAmpliado& operator=(const CacheAmpliado&) = delete;
+
+ private:
+  banco::Banco& m_banco;
+  std::int64_t m_anterior;
+};
+
 }  // namespace
 
 ResultadoPreparacao prepararJob(banco::Banco& banco, leitura::Origem& origem,
@@ -175,6 +221,12 @@ ResultadoPreparacao prepararJob(banco::Banco& banco, leitura::Origem& origem,
 
   ResultadoPreparacao r;
   r.jobId = banco::inserirJob(banco, novo);
+
+  // While several blocks share a transaction, the index pages they dirty (random dedupe keys:
+  // nearly all of the dedupe index, ~35 MB on a job of 1,000,000 rows) stay in memory until
+  // the commit instead of spilling to the log again and again. The connection's own bound
+  // (2 MiB by default) comes back afterwards.
+  const CacheAmpliado cache(banco);
 
   // Assembly of the next blocks runs on a second thread while this one writes: the two take
   // about as long, and each row is still written in source order.
@@ -213,7 +265,8 @@ ResultadoPreparacao prepararJob(banco::Banco& banco, leitura::Origem& origem,
             r.prontas += bloco.prontas;
             r.comErro += bloco.comErro;
             r.ignoradas += bloco.ignoradas;
-            bloco.linhas.clear();
+            esteira.devolver(std::move(bloco.linhas));
+            bloco.linhas = {};
             if (opcoes.onProgresso)
               opcoes.onProgresso(r.total, static_cast<std::int64_t>(origem.info().totalLinhas));
           }

@@ -156,7 +156,10 @@ TEST_F(Preparacao, BlocosPequenosMantemOrdemChavesEContagens) {
   OpcoesPreparacao op;
   op.bloco = 7;
   op.onProgresso = [&](std::int64_t feitas, std::int64_t) { progresso.push_back(feitas); };
+  const auto cache = [&] { return m_banco->consultarUm("PRAGMA cache_size")->valores()[0].comoInteiro(); };
+  const auto cacheAntes = cache();
   const auto r = prepararJob(*m_banco, *o, m_contexto, dados(), op);
+  EXPECT_EQ(cache(), cacheAntes);  // the larger page cache lasts only for the preparation
 
   std::vector<std::int64_t> esperado;
   for (std::int64_t f = 7; f < 130; f += 7) esperado.push_back(f);
