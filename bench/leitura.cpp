@@ -22,6 +22,7 @@
 
 #include "host/arquivos.h"
 #include "nucleo/leitura/origem.h"
+#include "nucleo/leitura/registros.h"
 
 using namespace quarvo;
 
@@ -182,7 +183,34 @@ void BM_LerJsonl(benchmark::State& estado) {
                            static_cast<std::int64_t>(std::filesystem::file_size(caminho)));
 }
 
+// Splitting lines already in memory (the first 16 MiB of the CSV, no file reading): the part
+// of reading a delimited file that is this program's own work.
+void BM_DividirLinhas(benchmark::State& estado) {
+  static const std::vector<std::string> linhas = [] {
+    std::vector<std::string> v;
+    host::LeitorLinhas leitor(csvUtf8(), "UTF-8");
+    std::string l;
+    for (std::size_t bytes = 0; bytes < (16u << 20) && leitor.proximaBruta(l); bytes += l.size() + 1)
+      v.push_back(l + std::string(host::LeitorLinhas::kFolgaVista, '\0'));
+    return v;
+  }();
+  leitura::MontadorRegistros montador(";", "\"", true);
+  leitura::Linha linha;
+  std::size_t bytes = 0;
+  for (auto _ : estado) {
+    bytes = 0;
+    for (const auto& l : linhas) {
+      const std::string_view v(l.data(), l.size() - host::LeitorLinhas::kFolgaVista);
+      if (!montador.alimentar(v, linha, true)) montador.encerrar(linha);
+      bytes += v.size() + 1;
+    }
+    benchmark::DoNotOptimize(linha.data());
+  }
+  estado.SetBytesProcessed(static_cast<std::int64_t>(estado.iterations() * bytes));
+}
+
 BENCHMARK(BM_ArquivoInfo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DividirLinhas)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LerCsvUtf8)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LerCsvWindows1252)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LerJsonl)->Unit(benchmark::kMillisecond);

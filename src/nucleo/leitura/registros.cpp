@@ -1,7 +1,6 @@
 #include "nucleo/leitura/registros.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -10,10 +9,6 @@
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define QUARVO_SSE2 1
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define QUARVO_AVX2 1
 #endif
 
 namespace quarvo::leitura {
@@ -56,13 +51,6 @@ inline bool comeca(const char* p, const char* fim, const std::string& s) {
   if (s.size() == 1) return p < fim && *p == s[0];
   return !s.empty() && static_cast<std::size_t>(fim - p) >= s.size() &&
          std::memcmp(p, s.data(), s.size()) == 0;
-}
-
-// celula = [p, p + n): clearing and appending takes the library's short path; assign goes
-// through its general replace, which costs more than the copy for cells this small.
-inline void copiarCelula(std::string& celula, const char* p, std::size_t n) {
-  celula.clear();
-  celula.append(p, n);
 }
 
 void apararNoLugar(std::string& s) {
@@ -122,147 +110,53 @@ bool MontadorRegistros::alimentar(std::string_view texto, Linha& linha, bool fol
 
 namespace {
 
+// Bit i set: the parity of set bits 0..i of x.
+inline std::uint64_t prefixoXor(std::uint64_t x) {
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  x ^= x << 32;
+  return x;
+}
+
+// Bits of the 64 bytes at p equal to a, and equal to b.
+inline void mascaras(const char* p, char a, char b, std::uint64_t& ma, std::uint64_t& mb) {
+#ifdef QUARVO_SSE2
+  const __m128i va = _mm_set1_epi8(a);
+  const __m128i vb = _mm_set1_epi8(b);
+  ma = mb = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    ma |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, va))))
+          << (16 * k);
+    mb |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, vb))))
+          << (16 * k);
+  }
+#else
+  ma = mb = 0;
+  for (int k = 0; k < 64; ++k) {
+    ma |= static_cast<std::uint64_t>(p[k] == a) << k;
+    mb |= static_cast<std::uint64_t>(p[k] == b) << k;
+  }
+#endif
+}
+
+// Set bits of x; cells hold few quotes, and this avoids a library call on CPUs where the
+// build cannot assume a popcount instruction.
+inline int contar(std::uint64_t x) {
+  int n = 0;
+  for (; x != 0; x &= x - 1) ++n;
+  return n;
+}
+
 // Bits below position i (0 <= i <= 64).
 inline std::uint64_t abaixo(int i) {
   return i >= 64 ? ~0ULL : ((1ULL << i) - 1);
 }
 
-// Word operations of the structural pass that every CPU of the build's target has.
-struct Basico {
-  // Bit i set: the parity of set bits 0..i of x.
-  static std::uint64_t prefixoXor(std::uint64_t x) {
-    x ^= x << 1;
-    x ^= x << 2;
-    x ^= x << 4;
-    x ^= x << 8;
-    x ^= x << 16;
-    x ^= x << 32;
-    return x;
-  }
-
-  // Bits of the 64 bytes at p equal to a, and equal to b.
-  static void mascaras(const char* p, char a, char b, std::uint64_t& ma, std::uint64_t& mb) {
-#ifdef QUARVO_SSE2
-    const __m128i va = _mm_set1_epi8(a);
-    const __m128i vb = _mm_set1_epi8(b);
-    ma = mb = 0;
-    for (int k = 0; k < 4; ++k) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-      ma |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, va))))
-            << (16 * k);
-      mb |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, vb))))
-            << (16 * k);
-    }
-#else
-    ma = mb = 0;
-    for (int k = 0; k < 64; ++k) {
-      ma |= static_cast<std::uint64_t>(p[k] == a) << k;
-      mb |= static_cast<std::uint64_t>(p[k] == b) << k;
-    }
-#endif
-  }
-
-  // Set bits of x; cells hold few quotes, and this avoids a library call on CPUs where the
-  // build cannot assume a popcount instruction.
-  static int contar(std::uint64_t x) {
-    int n = 0;
-    for (; x != 0; x &= x - 1) ++n;
-    return n;
-  }
-};
-
-#ifdef QUARVO_AVX2
-// The same with 32-byte compares, a carry-less multiply and popcount, on CPUs that have them
-// (checked at run time; the build targets plain x86-64).
-#define QUARVO_ALVO_AVX2 __attribute__((target("avx2,pclmul,popcnt")))
-struct Avx2 {
-  QUARVO_ALVO_AVX2 static std::uint64_t prefixoXor(std::uint64_t x) {
-    const __m128i r =
-        _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(x)), _mm_set1_epi8(-1), 0);
-    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(r));
-  }
-  QUARVO_ALVO_AVX2 static void mascaras(const char* p, char a, char b, std::uint64_t& ma, std::uint64_t& mb) {
-    const __m256i va = _mm256_set1_epi8(a);
-    const __m256i vb = _mm256_set1_epi8(b);
-    const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    auto bits = [](__m256i m) QUARVO_ALVO_AVX2 {
-      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(m)));
-    };
-    ma = bits(_mm256_cmpeq_epi8(x0, va)) | (bits(_mm256_cmpeq_epi8(x1, va)) << 32);
-    mb = bits(_mm256_cmpeq_epi8(x0, vb)) | (bits(_mm256_cmpeq_epi8(x1, vb)) << 32);
-  }
-  QUARVO_ALVO_AVX2 static int contar(std::uint64_t x) { return __builtin_popcountll(x); }
-};
-
-bool temAvx2() {
-  static const bool tem =
-      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("popcnt");
-  return tem;
-}
-#endif
-
-std::atomic<bool> g_soBasico{false};
-
-// The structural pass over a line holding a whole record: a delimiter separates cells when an
-// even number of quotes precedes it (every quote flips the state, and a doubled quote flips it
-// twice, so the parity is the quoted state). Writes each cell's bounds and quote count to
-// `cortes`; false when the line ends inside quotes. `folga`: 64 readable bytes follow the line.
-template <class Simd>
-inline bool cortarLinha(const char* base, std::size_t n, bool folga, char d, char q, bool temAspas,
-                        std::vector<Corte>& cortes) {
-  cortes.clear();
-  std::size_t inicioCelula = 0;
-  std::size_t aspasCelula = 0;
-  std::uint64_t paridade = 0;  // all ones while inside quotes at the end of the last chunk
-  char resto[64];
-  for (std::size_t pos = 0; pos < n; pos += 64) {
-    const char* p = base + pos;
-    const std::size_t k = std::min<std::size_t>(64, n - pos);
-    if (k < 64 && !folga) {
-      std::memcpy(resto, p, k);
-      std::memset(resto + k, 0, 64 - k);
-      p = resto;
-    }
-    std::uint64_t md, mq;
-    Simd::mascaras(p, d, q, md, mq);
-    const std::uint64_t valido = abaixo(static_cast<int>(k));
-    md &= valido;
-    mq = temAspas ? (mq & valido) : 0;
-    const std::uint64_t dentro = Simd::prefixoXor(mq) ^ paridade;
-    std::uint64_t separa = md & ~dentro;
-    int ultimoBit = -1;  // last separator of this chunk
-    while (separa != 0) {
-      const int i = __builtin_ctzll(separa);
-      separa &= separa - 1;
-      aspasCelula += static_cast<std::size_t>(Simd::contar(mq & abaixo(i) & ~abaixo(ultimoBit + 1)));
-      const std::size_t fim = pos + static_cast<std::size_t>(i);
-      cortes.push_back({inicioCelula, fim, aspasCelula});
-      inicioCelula = fim + 1;
-      aspasCelula = 0;
-      ultimoBit = i;
-    }
-    aspasCelula += static_cast<std::size_t>(Simd::contar(mq & ~abaixo(ultimoBit + 1)));
-    paridade = (dentro >> 63) ? ~0ULL : 0;
-  }
-  if (paridade != 0) return false;
-  cortes.push_back({inicioCelula, n, aspasCelula});
-  return true;
-}
-
-#ifdef QUARVO_AVX2
-QUARVO_ALVO_AVX2 __attribute__((flatten)) bool cortarLinhaAvx2(const char* base, std::size_t n, bool folga,
-                                                               char d, char q, bool temAspas,
-                                                               std::vector<Corte>& cortes) {
-  return cortarLinha<Avx2>(base, n, folga, d, q, temAspas, cortes);
-}
-#endif
-
 }  // namespace
-
-void MontadorRegistros::usarSoPassoBasico(bool sim) {
-  g_soBasico = sim;
-}
 
 // The cell from the record bytes [a, b) holding `aspas` quote characters: trimmed, and with
 // the quotes taken out by the quote rule when it has any.
@@ -281,11 +175,11 @@ void MontadorRegistros::celulaDe(const char* a, const char* b, std::size_t aspas
     const auto primeiro = static_cast<unsigned char>(*a);
     const auto ultimo = static_cast<unsigned char>(b[-1]);
     if (primeiro > 0x20 && primeiro < 0x80 && ultimo > 0x20 && ultimo < 0x80) {
-      copiarCelula(celula, a, static_cast<std::size_t>(b - a));
+      celula.assign(a, b);
     } else {
       const std::string_view v(a, static_cast<std::size_t>(b - a));
       const auto [x, y] = comum::limitesSemEspaco(v);
-      copiarCelula(celula, v.data() + x, y - x);
+      celula.assign(v.data() + x, y - x);
     }
     return;
   }
@@ -304,24 +198,55 @@ void MontadorRegistros::celulaDe(const char* a, const char* b, std::size_t aspas
   apararNoLugar(celula);
 }
 
-// A line that holds a whole record, split by the structural pass; answers false, leaving
-// `linha` as it was, when the line ends inside quotes. Delimiter and quote of one byte each.
+// A line that holds a whole record, split in one structural pass: a delimiter separates cells
+// when an even number of quotes precedes it (every quote flips the state, and a doubled quote
+// flips it twice, so the parity is the quoted state). Answers false, leaving `linha` to be
+// filled again, when the line ends inside quotes. Delimiter and quote of one byte each.
 bool MontadorRegistros::linhaInteira(std::string_view texto, Linha& linha, bool folga) {
   const char d = m_delimitador[0];
   const bool temAspas = !m_aspas.empty();
   const char q = temAspas ? m_aspas[0] : d;
-  bool inteira;
-#ifdef QUARVO_AVX2
-  if (temAvx2() && !g_soBasico.load(std::memory_order_relaxed))
-    inteira = cortarLinhaAvx2(texto.data(), texto.size(), folga, d, q, temAspas, m_cortes);
-  else
-#endif
-    inteira = cortarLinha<Basico>(texto.data(), texto.size(), folga, d, q, temAspas, m_cortes);
-  if (!inteira) return false;
-  linha.resize(m_cortes.size());
   const char* const base = texto.data();
-  for (std::size_t i = 0; i < m_cortes.size(); ++i)
-    celulaDe(base + m_cortes[i].inicio, base + m_cortes[i].fim, m_cortes[i].aspas, linha[i]);
+  const std::size_t n = texto.size();
+  std::size_t celula = 0;
+  std::size_t inicioCelula = 0;
+  std::size_t aspasCelula = 0;
+  std::uint64_t paridade = 0;  // all ones while inside quotes at the end of the last chunk
+  char resto[64];
+  for (std::size_t pos = 0; pos < n; pos += 64) {
+    const char* p = base + pos;
+    const std::size_t k = std::min<std::size_t>(64, n - pos);
+    if (k < 64 && !folga) {
+      std::memcpy(resto, p, k);
+      std::memset(resto + k, 0, 64 - k);
+      p = resto;
+    }
+    std::uint64_t md, mq;
+    mascaras(p, d, q, md, mq);
+    const std::uint64_t valido = abaixo(static_cast<int>(k));
+    md &= valido;
+    mq = temAspas ? (mq & valido) : 0;
+    const std::uint64_t dentro = prefixoXor(mq) ^ paridade;
+    std::uint64_t separa = md & ~dentro;
+    int ultimoBit = -1;  // last separator of this chunk
+    while (separa != 0) {
+      const int i = __builtin_ctzll(separa);
+      separa &= separa - 1;
+      aspasCelula += static_cast<std::size_t>(contar(mq & abaixo(i) & ~abaixo(ultimoBit + 1)));
+      if (linha.size() <= celula) linha.emplace_back();
+      celulaDe(base + inicioCelula, base + pos + static_cast<std::size_t>(i), aspasCelula, linha[celula]);
+      ++celula;
+      inicioCelula = pos + static_cast<std::size_t>(i) + 1;
+      aspasCelula = 0;
+      ultimoBit = i;
+    }
+    aspasCelula += static_cast<std::size_t>(contar(mq & ~abaixo(ultimoBit + 1)));
+    paridade = (dentro >> 63) ? ~0ULL : 0;
+  }
+  if (paridade != 0) return false;
+  if (linha.size() <= celula) linha.emplace_back();
+  celulaDe(base + inicioCelula, base + n, aspasCelula, linha[celula]);
+  linha.resize(celula + 1);
   return true;
 }
 

@@ -27,13 +27,6 @@ std::vector<std::string> juntarRegistros(const std::vector<std::string>& linhas,
 // record are written straight into the caller's row, reusing its storage. Feeding lines one at
 // a time gives exactly the cells of dividirCampos over the records of juntarRegistros.
 // One instance per reader; not thread-safe.
-// Bounds of one cell in a line and the quote characters it holds.
-struct Corte {
-  std::size_t inicio;
-  std::size_t fim;
-  std::size_t aspas;
-};
-
 class MontadorRegistros {
  public:
   MontadorRegistros(std::string_view delimitador, std::string_view aspas, bool aspasDobradas);
@@ -49,9 +42,6 @@ class MontadorRegistros {
   void encerrar(Linha& linha);
   // Forgets an open record.
   void reiniciar() { m_aberto = false; }
-  // For tests: every instance takes the structural pass that any CPU of the build's target
-  // runs, instead of the wider one this CPU may have (any thread).
-  static void usarSoPassoBasico(bool sim);
 
  private:
   void fecharCelula(Linha& linha);
@@ -66,8 +56,7 @@ class MontadorRegistros {
   bool m_rapido;  // delimiter and quote of one byte each (or no quote)
   bool m_aberto = false;
   bool m_entreAspas = false;
-  std::size_t m_celula = 0;     // index of the cell being written
-  std::vector<Corte> m_cortes;  // cells of the line in the structural pass
+  std::size_t m_celula = 0;  // index of the cell being written
 };
 
 // True when every cell is the empty text.

@@ -10,34 +10,29 @@
 using namespace quarvo::leitura;
 using V = std::vector<std::string>;
 
-// Both structural passes (the wider one when this CPU has it), on records alone and inside a
-// bigger buffer whose bytes after the record hold delimiters and quotes that must not count.
+// Records alone and inside a bigger buffer whose bytes after the record hold delimiters and
+// quotes that must not count.
 TEST(DividirCampos, IgualARegraCaractereACaractere) {
+  std::mt19937 gerador(23);
   const char* pedacos[] = {"a", "bc", ";", ",", "\"", "'", " ", "\t", "é", "§", "\n", "\xC2\xA0", "x"};
   const std::pair<const char*, const char*> regras[] = {
       {";", "\""}, {",", "'"}, {"§", "\""}, {";", ""}, {"\t", "§"}};
-  for (const bool soBasico : {false, true}) {
-    SCOPED_TRACE(soBasico);
-    MontadorRegistros::usarSoPassoBasico(soBasico);
-    std::mt19937 gerador(23);
-    for (int rodada = 0; rodada < 3000; ++rodada) {
-      std::string r;
-      const int k = static_cast<int>(gerador() % 200);  // past several 64-byte chunks too
-      for (int j = 0; j < k; ++j) r += pedacos[gerador() % std::size(pedacos)];
-      const auto& [d, q] = regras[gerador() % std::size(regras)];
-      const bool dobradas = gerador() % 2;
-      const V esperado = referenciaDivisao(r, d, q, dobradas);
-      ASSERT_EQ(dividirCampos(r, d, q, dobradas), esperado)
-          << ::testing::PrintToString(r) << " " << d << " " << q << " " << dobradas;
-      const std::string buffer = r + std::string(32, '"') + std::string(32, ';');
-      MontadorRegistros montador(d, q, dobradas);
-      Linha linha;
-      if (!montador.alimentar(std::string_view(buffer).substr(0, r.size()), linha, true))
-        montador.encerrar(linha);
-      ASSERT_EQ(linha, esperado) << ::testing::PrintToString(r) << " " << d << " " << q << " " << dobradas;
-    }
+  for (int rodada = 0; rodada < 3000; ++rodada) {
+    std::string r;
+    const int k = static_cast<int>(gerador() % 200);  // past several 64-byte chunks too
+    for (int j = 0; j < k; ++j) r += pedacos[gerador() % std::size(pedacos)];
+    const auto& [d, q] = regras[gerador() % std::size(regras)];
+    const bool dobradas = gerador() % 2;
+    const V esperado = referenciaDivisao(r, d, q, dobradas);
+    ASSERT_EQ(dividirCampos(r, d, q, dobradas), esperado)
+        << ::testing::PrintToString(r) << " " << d << " " << q << " " << dobradas;
+    const std::string buffer = r + std::string(32, '"') + std::string(32, ';');
+    MontadorRegistros montador(d, q, dobradas);
+    Linha linha;
+    if (!montador.alimentar(std::string_view(buffer).substr(0, r.size()), linha, true))
+      montador.encerrar(linha);
+    ASSERT_EQ(linha, esperado) << ::testing::PrintToString(r) << " " << d << " " << q << " " << dobradas;
   }
-  MontadorRegistros::usarSoPassoBasico(false);
 }
 
 TEST(DividirCampos, RegraDasAspasEDoDelimitador) {
