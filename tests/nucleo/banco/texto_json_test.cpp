@@ -22,7 +22,7 @@ TEST(TextoJson, IgualAoDaBibliotecaNosCasosDificeis) {
       Json::array(),
       Json{{"nome", "Ana"}, {"idade", 30}, {"ativo", true}, {"obs", nullptr}},
       Json{{"cidade", "São Paulo"}, {"símbolo", "€ 𝄞 日本"}},
-      Json{{"aspas", "a\"b\\c/d"}, {"controle", std::string("t\tn\nr\rb\bf\f\x01\x1f\x7f", 16)}},
+      Json{{"aspas", "a\"b\\c/d"}, {"controle", std::string("t\tn\nr\rb\bf\f\x01\x1f\x7f")}},
       Json{{"nulo", std::string("a\0b", 3)}},
       Json{{"invalido",
             "ab\xff"
