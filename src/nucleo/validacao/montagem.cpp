@@ -1,5 +1,6 @@
 #include "nucleo/validacao/montagem.h"
 
+#include "nucleo/comum/numero.h"
 #include "nucleo/mapeamento/avaliacao_origem.h"
 #include "nucleo/mapeamento/cadeia_tratativas.h"
 #include "nucleo/mapeamento/chaves.h"
@@ -20,6 +21,12 @@ void marcarEstagio(LinhaProcessada& l, std::string_view estagio) {
   if (!l.estagioErro) l.estagioErro = std::string(estagio);
 }
 
+// The text is exactly how a number is written ("1234.56", "0.125", "-3").
+bool ehTextoDeNumero(const std::string& x) {
+  const auto n = comum::lerNumeroInicial(x);
+  return n && comum::textoDeNumero(*n) == x;
+}
+
 }  // namespace
 
 struct MontagemCompilada::Dados {
@@ -31,6 +38,9 @@ struct MontagemCompilada::Dados {
     mapeamento::TabelaDePara dePara;
     mapeamento::CadeiaTratativas cadeia;
     bool normalizar = true;  // false: the chain's last step already leaves the type's form
+    // A decimal or moeda field whose chain ends by reading the number (numero_br, numero_us):
+    // its result, when it is a number's own text, is final (see montar).
+    bool numeroLido = false;
   };
   struct CampoCompilado {
     RegraCampo regra;
@@ -117,6 +127,11 @@ MontagemCompilada::MontagemCompilada(const ContextoMontagem& c) {
           t && mapeamento::tratativaJaNormaliza(
                    t->tipo, mapeamento::tipoCampoDe(campos[static_cast<std::size_t>(mc.indiceCampo)].tipo)))
         mc.normalizar = false;
+    if (mc.indiceCampo >= 0)
+      if (const auto* t = ultimo(); t && (t->tipo == "numero_br" || t->tipo == "numero_us")) {
+        const auto tipo = mapeamento::tipoCampoDe(campos[static_cast<std::size_t>(mc.indiceCampo)].tipo);
+        mc.numeroLido = tipo == mapeamento::TipoCampo::Decimal || tipo == mapeamento::TipoCampo::Moeda;
+      }
     mc.cadeia = mapeamento::CadeiaTratativas(passos);
     d->mapeamentos.push_back(std::move(mc));
   }
@@ -208,7 +223,11 @@ LinhaProcessada MontagemCompilada::montar(std::span<const std::string> celulas, 
     std::string x;
     if (!m.cadeia.vazia()) {
       x = m.cadeia.aplicar(valor ? *valor : kVazio);
-      if (m.normalizar) x = mapeamento::normalizarPorTipo(std::move(x), cc.tipo);
+      // A number the chain has already read is not read again: the automatic reading takes
+      // a dot followed by three digits for a thousands mark, which would turn the 0,125 the
+      // chain read into 125.
+      if (m.normalizar && !(m.numeroLido && ehTextoDeNumero(x)))
+        x = mapeamento::normalizarPorTipo(std::move(x), cc.tipo);
     } else if (valor && ultimoDoCampo) {
       x = mapeamento::normalizarPorTipo(std::move(*valor), cc.tipo);
     } else {

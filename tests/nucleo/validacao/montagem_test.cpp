@@ -218,7 +218,6 @@ TEST(Montagem, TextoFinalEhCadeiaMaisNormalizacao) {
       {"cep", "cep", {passo("cep_limpar")}},
       {"fone", "telefone", {passo("telefone_limpar"), passo("nao_existe")}},
       {"uf", "uf", {passo("uf_normalizar")}},
-      {"valor", "decimal", mapeamento::tratativasPadrao("decimal")},
       {"nascimento", "data", mapeamento::tratativasPadrao("data")},
   };
   const std::vector<std::string> celulasBase = {" maria  da\tsilva ",
@@ -260,6 +259,40 @@ TEST(Montagem, TextoFinalEhCadeiaMaisNormalizacao) {
       ASSERT_NE(l.texto(casos[i].campo), nullptr) << casos[i].campo;
       EXPECT_EQ(*l.texto(casos[i].campo), esperado) << casos[i].campo << " «" << celulas[i] << "»";
     }
+  }
+}
+
+TEST(Montagem, NumeroLidoPelaCadeiaNaoEhRelido) {
+  // The default chain of a decimal field reads Brazilian numbers; the type's automatic reading
+  // must not then take the dot it wrote for a thousands mark (0,125 became 125).
+  catalogo::Destino d;
+  d.chave = "teste";
+  d.campos.push_back(campo("valor", "moeda"));
+  ContextoMontagem ctx;
+  ctx.destino = &d;
+  Mapeamento m = coluna("valor", 0);
+  m.transformacoes = mapeamento::tratativasPadrao("moeda");
+  ctx.config.mapeamentos = {m};
+  const MontagemCompilada montagem(ctx);
+  struct Caso {
+    const char* celula;
+    const char* texto;
+    Json payload;
+  };
+  const Caso casos[] = {
+      {"0,125", "0.125", 0.125},
+      {"1,234", "1.234", 1.234},
+      {"R$ 1.234,567", "1234.567", 1234.567},
+      {"R$ 1.234,56", "1234.56", 1234.56},
+      {"1.500", "1500", 1500},
+      {"(150,00)", "-150", -150},  // not read by the chain: the type's reading still applies
+      {"abc", "abc", nullptr},     // no number: left out of the payload
+  };
+  for (const auto& c : casos) {
+    const auto l = montagem.montar(std::vector<std::string>{c.celula}, 0, 2);
+    ASSERT_NE(l.texto("valor"), nullptr) << c.celula;
+    EXPECT_EQ(*l.texto("valor"), c.texto) << c.celula;
+    EXPECT_EQ(l.payload.value("valor", Json()), c.payload) << c.celula;
   }
 }
 
