@@ -160,6 +160,9 @@ ClienteApi::Bruta ClienteApi::enviar(std::string_view caminho, const OpcoesRequi
   }
   if (opcoes.formData) {
     req.formulario = *opcoes.formData;
+  } else if (opcoes.corpoJson) {
+    req.corpo = *opcoes.corpoJson;
+    req.cabecalhos.emplace_back("Content-Type", "application/json");
   } else if (opcoes.body) {
     req.corpo = opcoes.body->dump();
     req.cabecalhos.emplace_back("Content-Type", "application/json");

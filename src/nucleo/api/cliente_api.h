@@ -34,7 +34,10 @@ struct Credenciais {
 
 struct OpcoesRequisicao {
   std::string method = "GET";
-  std::optional<Json> body;                                    // sent as JSON
+  std::optional<Json> body;  // sent as JSON
+  // A body already written as JSON text, sent as it is (no parse, no dump); wins over `body`.
+  // For callers that assemble a large body from stored JSON texts.
+  std::optional<std::string> corpoJson;
   std::optional<std::vector<host::ParteFormulario>> formData;  // multipart; wins over body
   bool auth = true;                                            // add the credentials when set
   const std::atomic<bool>* signal = nullptr;                   // true cancels the request

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include <simdjson.h>
+
 #include "nucleo/banco/linhas_job.h"
 #include "nucleo/comum/texto.h"
 #include "nucleo/execucao/motor_importacao.h"
@@ -40,6 +42,15 @@ bool textoIndicaDuplicado(const std::string& erro) {
 
 namespace {
 
+// textoDeId, with the integer ids of a batch answer written directly (the same digits as the
+// JSON dump, without setting up a serializer for every row).
+std::optional<std::string> idDaEntrada(const Json& valor) {
+  if (valor.is_number_integer())
+    return valor.is_number_unsigned() ? std::to_string(valor.get<std::uint64_t>())
+                                      : std::to_string(valor.get<std::int64_t>());
+  return textoDeId(valor);
+}
+
 std::string cortar(const std::string& texto) {
   return comum::comprimentoUtf16(texto) > kMaximoErro
              ? comum::fatiaUtf16(texto, 0, static_cast<long long>(kMaximoErro))
@@ -49,6 +60,24 @@ std::string cortar(const std::string& texto) {
 Json lerPayload(const banco::JobLinha& l) {
   if (!l.payloadJson) return Json::object();
   return Json::parse(*l.payloadJson);  // unreadable stored data fails the task
+}
+
+// Appends the row's stored payload to a request body as JSON text. The text was written by the
+// store's JSON dump, so a batch is assembled from the texts themselves instead of parsing every
+// payload and dumping the batch again; simdjson only checks it. A text simdjson refuses (one it
+// cannot hold, such as an integer beyond 64 bits) goes through the full parser and its dump, which
+// also throws for unreadable data and so fails the task as before.
+void anexarPayload(std::string& corpo, const banco::JobLinha& l) {
+  if (!l.payloadJson) {
+    corpo += "{}";
+    return;
+  }
+  thread_local simdjson::dom::parser verificador;
+  if (!verificador.parse(*l.payloadJson).error()) {
+    corpo += *l.payloadJson;
+    return;
+  }
+  corpo += Json::parse(*l.payloadJson).dump();
 }
 
 bool retentavel(int status) {
@@ -180,12 +209,19 @@ int MotorImportacao::enviarRequisicao(std::int64_t linha, const std::string& met
 
 int MotorImportacao::enviarLote(std::span<const banco::JobLinha> linhas) {
   if (m_cancelar.load() || linhas.empty()) return 0;
-  Json registros = Json::array();
-  for (const auto& l : linhas) registros.push_back(lerPayload(l));
+  std::size_t tamanho = 16;
+  for (const auto& l : linhas) tamanho += (l.payloadJson ? l.payloadJson->size() : 2) + 1;
+  std::string corpo;
+  corpo.reserve(tamanho);
+  corpo += "{\"registros\":[";
+  for (std::size_t i = 0; i < linhas.size(); ++i) {
+    if (i) corpo += ',';
+    anexarPayload(corpo, linhas[i]);
+  }
+  corpo += "]}";
   api::OpcoesRequisicao opcoes;
   opcoes.method = "POST";
-  opcoes.body = Json::object();
-  (*opcoes.body)["registros"] = std::move(registros);
+  opcoes.corpoJson = std::move(corpo);
   opcoes.signal = &m_cancelar;
   opcoes.headers.emplace_back("X-Import-Key", m_config.hashArquivo + ":" + std::to_string(m_config.jobId) +
                                                   ":lote:" + std::to_string(linhas.front().linha));
@@ -257,7 +293,7 @@ int MotorImportacao::registrarResultadoLote(std::span<const banco::JobLinha> lin
           continue;
         }
         std::optional<std::string> id;
-        if (objeto && entrada->contains("id")) id = textoDeId((*entrada)["id"]);
+        if (objeto && entrada->contains("id")) id = idDaEntrada((*entrada)["id"]);
         const bool duplicado = objeto && entrada->contains("duplicado") && (*entrada)["duplicado"] == true;
         banco::atualizarLinha(
             m_banco, m_config.jobId, linhas[p].linha,
@@ -270,7 +306,7 @@ int MotorImportacao::registrarResultadoLote(std::span<const banco::JobLinha> lin
           dados.is_object() && dados.contains("ids") && dados["ids"].is_array() ? &dados["ids"] : nullptr;
       for (std::size_t p = 0; p < linhas.size(); ++p) {
         std::optional<std::string> id;
-        if (ids && p < ids->size()) id = textoDeId((*ids)[p]);
+        if (ids && p < ids->size()) id = idDaEntrada((*ids)[p]);
         banco::atualizarLinha(m_banco, m_config.jobId, linhas[p].linha,
                               banco::ResultadoLinha{"ok", id, std::nullopt, "gravacao", true, "criado"});
         status.push_back("ok");

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <thread>
+#include <unordered_set>
 
 #include "nucleo/banco/jobs.h"
 #include "nucleo/banco/linhas_job.h"
@@ -19,6 +20,63 @@ enum Estado { kOcioso, kExecutando, kPausado, kCancelado, kConcluido };
 using Relogio = std::chrono::steady_clock;
 
 }  // namespace
+
+// The worker threads of one run, kept from window to window: each thread keeps its transport
+// handle and so its open connection, instead of a new thread and a new connection per window.
+class MotorImportacao::Equipe {
+ public:
+  explicit Equipe(int tamanho) {
+    m_threads.reserve(static_cast<std::size_t>(tamanho));
+    for (int i = 0; i < tamanho; ++i) m_threads.emplace_back([this] { laco(); });
+  }
+  ~Equipe() {
+    {
+      std::lock_guard trava(m_mutex);
+      m_parar = true;
+    }
+    m_chegou.notify_all();
+    m_threads.clear();  // joins
+  }
+  Equipe(const Equipe&) = delete;
+  Equipe& operator=(const Equipe&) = delete;
+
+  // Every thread runs `trabalho` once; returns when all of them have finished it.
+  void rodar(const std::function<void()>& trabalho) {
+    std::unique_lock trava(m_mutex);
+    m_trabalho = &trabalho;
+    m_ativos = m_threads.size();
+    ++m_rodada;
+    m_chegou.notify_all();
+    m_terminou.wait(trava, [this] { return m_ativos == 0; });
+    m_trabalho = nullptr;
+  }
+
+ private:
+  void laco() {
+    std::uint64_t vista = 0;
+    for (;;) {
+      const std::function<void()>* trabalho = nullptr;
+      {
+        std::unique_lock trava(m_mutex);
+        m_chegou.wait(trava, [&] { return m_parar || m_rodada != vista; });
+        if (m_parar) return;
+        vista = m_rodada;
+        trabalho = m_trabalho;
+      }
+      (*trabalho)();
+      std::lock_guard trava(m_mutex);
+      if (--m_ativos == 0) m_terminou.notify_one();
+    }
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_chegou, m_terminou;
+  const std::function<void()>* m_trabalho = nullptr;
+  std::uint64_t m_rodada = 0;
+  std::size_t m_ativos = 0;
+  bool m_parar = false;
+  std::vector<std::jthread> m_threads;  // last: joined before the members above go
+};
 
 MotorImportacao::MotorImportacao(ConfigMotor config, banco::Banco& banco, const api::ClienteApi& cliente,
                                  CallbacksMotor callbacks)
@@ -151,12 +209,13 @@ void MotorImportacao::aposTarefa() {
   emitirProgresso();
 }
 
-std::vector<int> MotorImportacao::executarComLimite(const std::vector<std::function<int()>>& tarefas,
-                                                    int limite) {
+std::vector<int> MotorImportacao::executarTarefas(const std::vector<std::function<int()>>& tarefas,
+                                                  Equipe* equipe, std::vector<char>& falhou) {
   std::vector<int> resultados(tarefas.size(), 0);
+  falhou.assign(tarefas.size(), 0);
   if (tarefas.empty()) return resultados;
   std::atomic<std::size_t> cursor{0};
-  auto trabalhador = [&] {
+  const std::function<void()> trabalhador = [&] {
     for (;;) {
       if (m_cancelar.load()) return;
       const std::size_t i = cursor++;
@@ -167,7 +226,7 @@ std::vector<int> MotorImportacao::executarComLimite(const std::vector<std::funct
         // Not an answer of the server (unreadable stored data, a store failure): the row stays
         // as it was, the failure counts as one error and is logged.
         resultados[i] = 1;
-        m_deixouPendente = true;
+        falhou[i] = 1;
         try {
           registrarLog("erro", e.what());
         } catch (...) {
@@ -183,15 +242,10 @@ std::vector<int> MotorImportacao::executarComLimite(const std::vector<std::funct
       }
     }
   };
-  const std::size_t n = std::max<std::size_t>(1, std::min<std::size_t>(limite, tarefas.size()));
-  if (n == 1) {
+  if (equipe)
+    equipe->rodar(trabalhador);
+  else
     trabalhador();
-    return resultados;
-  }
-  std::vector<std::jthread> threads;
-  threads.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) threads.emplace_back(trabalhador);
-  threads.clear();  // joins
   return resultados;
 }
 
@@ -214,31 +268,51 @@ banco::ContagemLinhas MotorImportacao::executar() {
                                      : std::max<std::int64_t>(50, std::int64_t{m_config.paralelismo} * 25);
   const std::int64_t limiteErros = m_config.limiteErros.value_or(kLimiteErrosPadrao);
 
+  // Started with the first window and joined when the run ends.
+  std::unique_ptr<Equipe> equipe;
+  std::unordered_set<std::int64_t> falhas;  // lines of the tasks that failed in this run
+  std::vector<char> falhou;
   std::int64_t erros = 0;
   std::int64_t aPartirDe = 0;
   while (!m_cancelar.load() && !m_pausar.load()) {
     auto linhas = banco::proximasPendentes(m_banco, job, janela, aPartirDe);
     if (linhas.empty()) {
-      // Rows left pending behind the cursor (rate-limited, or a task that failed) are taken
-      // again from the start, as the windows would have taken them.
+      // Rows left pending behind the cursor (rate-limited, or a wait cut short) are taken again
+      // from the start, as the windows would have taken them.
       if (aPartirDe == 0 || !m_deixouPendente.exchange(false)) break;
       aPartirDe = 0;
       continue;
     }
     aPartirDe = linhas.back().linha + 1;
+    // Rows whose task already failed in this run (unreadable stored data, a store failure) are
+    // not taken again by a later pass: the same failure would come back on every pass and the
+    // run would never end. They stay "pendente" for a later run.
+    if (!falhas.empty()) {
+      std::erase_if(linhas, [&](const banco::JobLinha& l) { return falhas.contains(l.linha); });
+      if (linhas.empty()) continue;
+    }
 
     std::vector<std::function<int()>> tarefas;
+    std::vector<std::span<const banco::JobLinha>> linhasDaTarefa;
     const std::span<const banco::JobLinha> todas(linhas);
     if (emLote) {
       for (std::size_t i = 0; i < linhas.size(); i += static_cast<std::size_t>(m_config.tamanhoLote)) {
         const auto fatia = todas.subspan(
             i, std::min<std::size_t>(static_cast<std::size_t>(m_config.tamanhoLote), linhas.size() - i));
         tarefas.emplace_back([this, fatia] { return enviarLote(fatia); });
+        linhasDaTarefa.push_back(fatia);
       }
     } else {
-      for (const auto& l : linhas) tarefas.emplace_back([this, &l] { return enviarUma(l); });
+      for (std::size_t i = 0; i < linhas.size(); ++i) {
+        tarefas.emplace_back([this, &l = linhas[i]] { return enviarUma(l); });
+        linhasDaTarefa.push_back(todas.subspan(i, 1));
+      }
     }
-    for (const int e : executarComLimite(tarefas, m_config.paralelismo)) erros += e;
+    if (!equipe && m_config.paralelismo > 1) equipe = std::make_unique<Equipe>(m_config.paralelismo);
+    for (const int e : executarTarefas(tarefas, equipe.get(), falhou)) erros += e;
+    for (std::size_t t = 0; t < tarefas.size(); ++t)
+      if (falhou[t])
+        for (const auto& l : linhasDaTarefa[t]) falhas.insert(l.linha);
     emitirProgresso();
 
     if (m_config.politicaErro == "parar_primeiro" && erros > 0) {

@@ -110,7 +110,12 @@ class MotorImportacao {
                        const Json& corpo, const std::optional<std::string>& idConhecido);
   int enviarLote(std::span<const banco::JobLinha> linhas);
   int registrarResultadoLote(std::span<const banco::JobLinha> linhas, const Json& dados);
-  std::vector<int> executarComLimite(const std::vector<std::function<int()>>& tarefas, int limite);
+  class Equipe;
+  // Runs the tasks on the equipe's threads (on the calling thread when there is none), each
+  // worker taking the next task until none is left or the run is cancelled. A task that throws
+  // counts one error, is logged and gets falhou[i] set.
+  std::vector<int> executarTarefas(const std::vector<std::function<int()>>& tarefas, Equipe* equipe,
+                                   std::vector<char>& falhou);
 
   // False when the wait was cut short by a cancellation or pause.
   bool respeitarFreio();

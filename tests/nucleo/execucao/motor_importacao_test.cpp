@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <thread>
@@ -121,6 +122,10 @@ TEST_F(Motor, RespostasDeLoteLidasPorPosicaoIndiceOuIds) {
        {"ok", "ok", "ok"},
        {"c", "z", "c"}},
       {"ids", Json{{"ids", Json::array({7, "8"})}}, {"ok", "ok", "ok"}, {"7", "8", std::nullopt}},
+      {"ids numericos",
+       Json{{"ids", Json::parse("[-3, 18446744073709551615, 2.5]")}},
+       {"ok", "ok", "ok"},
+       {"-3", "18446744073709551615", "2.5"}},
       {"recusas e duplicados",
        Json{{"resultados",
              Json::parse(R"([{"ok": false, "erro": "nome inválido"}, {"duplicado": true, "id": 5},
@@ -421,6 +426,62 @@ TEST_F(Motor, ErrosReabertosVoltamComAsMesmasChaves) {
   ASSERT_EQ(reqs.size(), 3u);
   EXPECT_EQ(reqs[0]["chave"], reqs[2]["chave"]);
   EXPECT_EQ(reqs[0]["corpo"], reqs[2]["corpo"]);
+}
+
+TEST_F(Motor, LoteLevaOsPayloadsGuardadosSemMudarSeuConteudo) {
+  // Batch bodies are assembled from the stored texts: whatever the text, the platform must get
+  // the same JSON values the parsed payload holds.
+  const std::vector<std::string> textos = {
+      R"({"nome":")" + nome(0) + R"(","descricao":"acentuação \"aspas\" \\ barra\u0001"})",
+      R"({"nome":")" + nome(1) + R"(","descricao":"a\nb\tc","n":-12.5e3,"l":[1,2,{"a":null}],"b":false})",
+      // Spaces, and an integer beyond 64 bits (the checker refuses it; the full parser reads it).
+      R"( { "nome" : ")" + nome(2) + R"(" , "grande" : 123456789012345678901234567890 } )",
+      R"({"nome":")" + nome(3) + R"(","descricao":"\ud83d\ude00 😀 ção"})",
+  };
+  const auto job = criarJob(static_cast<int>(textos.size()) + 1);
+  for (std::size_t i = 0; i < textos.size(); ++i)
+    db().executarSql("UPDATE job_linhas SET payload_json = ? WHERE job_id = ? AND linha = ?",
+                     {textos[i], job, static_cast<std::int64_t>(i + 2)});
+  db().executarSql("UPDATE job_linhas SET payload_json = NULL WHERE job_id = ? AND linha = ?",
+                   {job, static_cast<std::int64_t>(textos.size() + 2)});
+  motor(config(job))->executar();
+  const auto lotes = requisicoes("/departamentos/lote");
+  ASSERT_EQ(lotes.size(), 1u);
+  const Json& registros = lotes[0]["corpo"]["registros"];
+  ASSERT_EQ(registros.size(), textos.size() + 1);
+  for (std::size_t i = 0; i < textos.size(); ++i) EXPECT_EQ(registros[i], Json::parse(textos[i])) << i;
+  EXPECT_EQ(registros.back(), Json::object());
+}
+
+TEST_F(Motor, DadoIlegivelNaoSeguraAExecucaoQueContinuaAposErros) {
+  // One task fails on every pass: the run must still end, with the other rows sent.
+  for (const std::string modo : {"upsert", "criar"}) {
+    SCOPED_TRACE(modo);
+    plataforma().limparLog();
+    const auto job = criarJob(3, modo, modo == "criar" ? 100 : 0);
+    db().executarSql("UPDATE job_linhas SET payload_json = '{quebrado' WHERE job_id = ? AND linha = 3",
+                     {job});
+    auto c = config(job, modo);
+    c.hashArquivo = "h" + prefixo() + modo;  // idempotency keys of its own on the shared stand-in
+    c.tamanhoLote = 2;
+    auto m = motor(c);
+    std::atomic<bool> fim{false};
+    std::jthread vigia([&] {
+      for (int i = 0; i < 600 && !fim.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (!fim.load()) m->solicitarCancelamento();
+    });
+    const auto r = m->executar();
+    fim = true;
+    EXPECT_EQ(m->getEstado(), "concluido");
+    EXPECT_EQ(linha(job, 3).status, "pendente");
+    // Batch mode: the failing batch held lines 2 and 3; line 4 went in the next one.
+    EXPECT_EQ(r.ok, modo == "criar" ? 1 : 2);
+    EXPECT_EQ(r.pendente, modo == "criar" ? 2 : 1);
+    const auto log = mensagens(job);
+    EXPECT_EQ(
+        std::count_if(log.begin(), log.end(), [](const std::string& s) { return s.starts_with("erro: "); }),
+        1);
+  }
 }
 
 TEST_F(Motor, DadoIlegivelContaComoErroDaTarefaSemMexerNaLinha) {
