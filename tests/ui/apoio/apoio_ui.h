@@ -47,7 +47,9 @@ inline bool esperar(const std::function<bool()>& condicao, int ms = 15000) {
   return QTest::qWaitFor(condicao, ms);
 }
 
-// Ticks every 5 ms on the UI thread and keeps the longest gap between ticks beyond that.
+// Ticks every 5 ms on the UI thread and keeps the longest gap between ticks. The gaps from
+// its creation to the first tick and from the last tick to the reading count too: a block
+// that starts at once and ends before the first tick would otherwise read as 0 ms.
 class SondaLatencia : public QObject {
  public:
   SondaLatencia() {
@@ -55,13 +57,15 @@ class SondaLatencia : public QObject {
     m_timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
       const qint64 agora = m_relogio.nsecsElapsed();
-      if (m_ultimo > 0) m_maximoNs = std::max(m_maximoNs, agora - m_ultimo);
+      m_maximoNs = std::max(m_maximoNs, agora - m_ultimo);
       m_ultimo = agora;
     });
     m_relogio.start();
     m_timer.start();
   }
-  double maximoMs() const { return static_cast<double>(m_maximoNs) / 1e6; }
+  double maximoMs() const {
+    return static_cast<double>(std::max(m_maximoNs, m_relogio.nsecsElapsed() - m_ultimo)) / 1e6;
+  }
 
  private:
   QTimer m_timer;
