@@ -66,7 +66,10 @@ void inserirLinhas(Banco& banco, std::int64_t jobId, const std::vector<NovaLinha
   valores.reserve(linhas.size());
   for (const auto& l : linhas) {
     Valor payload;
-    if (l.payload) payload = Valor(textoJson(*l.payload));
+    if (l.payloadTexto)
+      payload = Valor(*l.payloadTexto);
+    else if (l.payload)
+      payload = Valor(textoJson(*l.payload));
     valores.push_back(
         {jobId, l.linha, l.chaveDedupe, std::move(payload), l.status, l.erro, l.estagio, agora});
   }

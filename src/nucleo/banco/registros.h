@@ -111,11 +111,13 @@ struct JobLinha {
   std::optional<std::string> operacao;
 };
 
-// One row given to inserirLinhas. `payload` is stored as its JSON text (NULL when absent).
+// One row given to inserirLinhas. `payload` is stored as its JSON text (NULL when absent);
+// `payloadTexto`, when set, is that text already written (textoJson) and is stored instead.
 struct NovaLinha {
   std::int64_t linha = 0;
   std::optional<std::string> chaveDedupe;
   std::optional<nlohmann::ordered_json> payload;
+  std::optional<std::string> payloadTexto;
   std::string status = "pendente";
   std::optional<std::string> erro;
   std::optional<std::string> estagio;

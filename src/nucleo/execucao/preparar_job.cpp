@@ -13,6 +13,7 @@
 #include "nucleo/banco/jobs.h"
 #include "nucleo/banco/linhas_job.h"
 #include "nucleo/banco/log_job.h"
+#include "nucleo/banco/texto_json.h"
 #include "nucleo/comum/texto.h"
 
 namespace quarvo::execucao {
@@ -25,7 +26,7 @@ namespace {
 // blocks is written once.
 constexpr std::size_t kLinhasPorTransacao = 16'000;
 // Assembled blocks waiting to be written; bounds memory whatever the size of the source.
-constexpr std::size_t kBlocosEmEspera = 2;
+constexpr std::size_t kBlocosEmEspera = 8;
 
 std::string mensagensDeErro(const validacao::LinhaProcessada& lp) {
   std::string r;
@@ -152,12 +153,15 @@ void montarBlocos(leitura::Origem& origem, const validacao::ContextoMontagem& co
           n.estagio = lp.estagioErro.value_or("validacao");
           n.erro = mensagensDeErro(lp);
           n.chaveDedupe = std::move(lp.chaveDedupe);
-          n.payload = std::move(lp.payload);
+          n.payloadTexto = banco::textoJson(lp.payload);
           ++b.comErro;
         } else {
           n.status = "pendente";
           n.chaveDedupe = std::move(lp.chaveDedupe);
-          n.payload = std::move(lp.payload);
+          // Written as text here, while the row is still in cache: the writing thread then
+          // copies one string per row, and the row's JSON values are freed warm instead of
+          // blocks later, cold, from another thread's leftovers.
+          n.payloadTexto = banco::textoJson(lp.payload);
           ++b.prontas;
         }
         b.linhas.push_back(std::move(n));

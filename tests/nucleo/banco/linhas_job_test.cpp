@@ -47,6 +47,11 @@ TEST_F(LinhasJob, InserirGravaTudoEReinserirZeraTentativasERegistro) {
   EXPECT_EQ(l.payloadJson, R"({"nome":"Bia"})");
   EXPECT_EQ(contarLinhas(banco(), job).total, 2);
 
+  // Text already written is stored as given, ahead of the JSON value.
+  inserirLinhas(banco(), job,
+                {{.linha = 2, .payload = json{{"nome", "Bia"}}, .payloadTexto = R"({"nome":"Caio"})"}});
+  EXPECT_EQ(linhasPorStatus(banco(), job, "pendente").at(0).payloadJson, R"({"nome":"Caio"})");
+
   Rastro rastro;
   rastro.ligar(banco());
   inserirLinhas(banco(), job, {});
