@@ -1,8 +1,9 @@
 #include "nucleo/banco/texto_json.h"
 
 #include <charconv>
-#include <memory>
 #include <optional>
+
+#include "nucleo/comum/texto.h"
 
 namespace quarvo::banco {
 
@@ -15,37 +16,13 @@ using Escritor = nlohmann::detail::serializer<Json>;
 // (shortest forms, no surrogates, nothing past U+10FFFF), the bytes the library's writer would
 // copy unchanged.
 bool copiaDireta(const std::string& s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const auto* fim = p + s.size();
-  while (p < fim) {
-    const unsigned char c = *p;
-    if (c < 0x80) {
-      if (c < 0x20 || c == '"' || c == '\\') return false;
-      ++p;
-      continue;
-    }
-    std::size_t n;
-    unsigned char min2 = 0x80, max2 = 0xBF;  // the valid range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-      n = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      n = 3;
-      if (c == 0xE0) min2 = 0xA0;
-      if (c == 0xED) max2 = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      n = 4;
-      if (c == 0xF0) min2 = 0x90;
-      if (c == 0xF4) max2 = 0x8F;
-    } else {
-      return false;
-    }
-    if (static_cast<std::size_t>(fim - p) < n) return false;
-    if (p[1] < min2 || p[1] > max2) return false;
-    for (std::size_t k = 2; k < n; ++k)
-      if (p[k] < 0x80 || p[k] > 0xBF) return false;
-    p += n;
+  bool soAscii = true;
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == '"' || c == '\\') return false;
+    if (c >= 0x80) soAscii = false;
   }
-  return true;
+  return soAscii || comum::utf8Valido(s);
 }
 
 class Escrita {
