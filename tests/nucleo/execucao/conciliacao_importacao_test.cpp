@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "apoio/plataforma_teste.h"
+#include "apoio_conciliacao.h"
 #include "nucleo/banco/conciliacoes.h"
 #include "nucleo/banco/jobs.h"
 #include "nucleo/banco/linhas_job.h"
@@ -24,20 +25,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-banco::NovoVinculo novoVinculo(std::int64_t area, std::string nome, std::int64_t dependente,
-                               std::string origem, std::int64_t referencia, std::string chave,
-                               std::string destino, bool obrigatorio) {
-  banco::NovoVinculo v;
-  v.conciliacaoId = area;
-  v.nome = std::move(nome);
-  v.jobDependenteId = dependente;
-  v.campoOrigem = std::move(origem);
-  v.jobReferenciaId = referencia;
-  v.campoReferencia = std::move(chave);
-  v.campoDestino = std::move(destino);
-  v.obrigatorio = obrigatorio;
-  return v;
-}
+using quarvo::teste::novoVinculo;
 
 class ConciliacaoImportacaoTest : public ::testing::Test {
  protected:

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "apoio_conciliacao.h"
 #include "nucleo/banco/conciliacoes.h"
 #include "nucleo/banco/jobs.h"
 #include "nucleo/banco/linhas_job.h"
@@ -37,20 +38,7 @@ banco::ResultadoLinha resultado(std::string status, std::optional<std::string> i
   return r;
 }
 
-banco::NovoVinculo novoVinculo(std::int64_t area, std::string nome, std::int64_t dependente,
-                               std::string origem, std::int64_t referencia, std::string chave,
-                               std::string destino, bool obrigatorio) {
-  banco::NovoVinculo v;
-  v.conciliacaoId = area;
-  v.nome = std::move(nome);
-  v.jobDependenteId = dependente;
-  v.campoOrigem = std::move(origem);
-  v.jobReferenciaId = referencia;
-  v.campoReferencia = std::move(chave);
-  v.campoDestino = std::move(destino);
-  v.obrigatorio = obrigatorio;
-  return v;
-}
+using quarvo::teste::novoVinculo;
 
 NovaLinha linha(std::int64_t n, std::optional<std::string> payload, std::string status = "pendente",
                 std::optional<std::string> chave = std::nullopt) {
