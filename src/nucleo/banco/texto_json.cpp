@@ -1,9 +1,8 @@
 #include "nucleo/banco/texto_json.h"
 
 #include <charconv>
+#include <memory>
 #include <optional>
-
-#include "nucleo/comum/texto.h"
 
 namespace quarvo::banco {
 
@@ -14,15 +13,41 @@ using Escritor = nlohmann::detail::serializer<Json>;
 
 // Whether `s` can be written between quotes as it is: no byte to escape and well-formed UTF-8
 // (shortest forms, no surrogates, nothing past U+10FFFF), the bytes the library's writer would
-// copy unchanged.
+// copy unchanged. One pass with the byte ranges inline: this runs on every string of every
+// payload of a job, and escapes plus comum::utf8Valido (two passes, a decode per character)
+// measured ~10 % more CPU for the whole job preparation.
 bool copiaDireta(const std::string& s) {
-  bool soAscii = true;
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == '"' || c == '\\') return false;
-    if (c >= 0x80) soAscii = false;
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* fim = p + s.size();
+  while (p < fim) {
+    const unsigned char c = *p;
+    if (c < 0x80) {
+      if (c < 0x20 || c == '"' || c == '\\') return false;
+      ++p;
+      continue;
+    }
+    std::size_t n;
+    unsigned char min2 = 0x80, max2 = 0xBF;  // the valid range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+      n = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 3;
+      if (c == 0xE0) min2 = 0xA0;
+      if (c == 0xED) max2 = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 4;
+      if (c == 0xF0) min2 = 0x90;
+      if (c == 0xF4) max2 = 0x8F;
+    } else {
+      return false;
+    }
+    if (static_cast<std::size_t>(fim - p) < n) return false;
+    if (p[1] < min2 || p[1] > max2) return false;
+    for (std::size_t k = 2; k < n; ++k)
+      if (p[k] < 0x80 || p[k] > 0xBF) return false;
+    p += n;
   }
-  return soAscii || comum::utf8Valido(s);
+  return true;
 }
 
 class Escrita {
