@@ -503,7 +503,7 @@ const std::string& LeitorLinhas::encodingEfetivo() const {
 
 // ---- The commands ------------------------------------------------------------------------
 
-InfoArquivo arquivoInfo(const std::string& caminho, std::optional<std::string> encoding) {
+InfoArquivo arquivoInfo(const std::string& caminho, std::optional<std::string> encoding, bool contar) {
   const struct stat st = metadados(caminho);
   InfoArquivo info;
   info.caminho = caminho;
@@ -525,9 +525,19 @@ InfoArquivo arquivoInfo(const std::string& caminho, std::optional<std::string> e
   const std::string_view amostra(buf.get(), std::min(n, kAmostra));
   info.encoding = escolherEncoding(amostra, rotuloDe(encoding), n > kAmostra);
   info.bom = temBom(amostra);
+  if (!contar) return info;
   const auto doBom = encodingDoBom(amostra);
   info.linhas = contarLinhas(d.fd(), buf.get(), n, unidadeDe(doBom ? *doBom : info.encoding));
   return info;
+}
+
+std::uint64_t arquivoContarLinhas(const std::string& caminho, const std::string& encoding) {
+  Descritor d = abrirLeitura(caminho, "Não foi possível abrir o arquivo");
+  ::posix_fadvise(d.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  std::unique_ptr<char[]> buf(new char[kBuffer]);
+  const std::size_t n = lerAte(d.fd(), buf.get(), kBuffer);
+  const auto doBom = encodingDoBom(std::string_view(buf.get(), std::min(n, kAmostra)));
+  return contarLinhas(d.fd(), buf.get(), n, unidadeDe(doBom ? *doBom : encoding));
 }
 
 LinhasLidas arquivoLerLinhas(const std::string& caminho, std::uint64_t inicio, std::uint64_t quantidade,

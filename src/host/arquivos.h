@@ -42,7 +42,12 @@ struct EntradaPasta {
   std::string relativo;
 };
 
-InfoArquivo arquivoInfo(const std::string& caminho, std::optional<std::string> encoding);
+// `contar` false leaves linhas empty (no pass over the file); arquivoContarLinhas gives the
+// same count later.
+InfoArquivo arquivoInfo(const std::string& caminho, std::optional<std::string> encoding, bool contar = true);
+// The line count arquivoInfo gives, for a canonical encoding (a byte-order mark wins, as in
+// arquivoInfo). One pass over the file. Throws ErroArquivo.
+std::uint64_t arquivoContarLinhas(const std::string& caminho, const std::string& encoding);
 LinhasLidas arquivoLerLinhas(const std::string& caminho, std::uint64_t inicio, std::uint64_t quantidade,
                              std::optional<std::string> encoding);
 std::string arquivoLerTexto(const std::string& caminho, std::optional<std::uint64_t> limiteBytes,

@@ -94,10 +94,17 @@ int verboLer(const std::vector<std::string>& argumentos) {
   try {
     const ConfigOrigem config = configEfetiva(pedido.leitura);
     auto origem = leitura::lerOrigem(config);
-    std::string saida = "{\"config\":" + json(leitura::configOrigemParaJson(config)) +
-                        ",\"info\":" + json(leitura::infoOrigemParaJson(origem->info()));
-    if (!pedido.contar) saida += ",\"cabecalhos\":" + json(origem->cabecalhos()) + ",\"linhas\":[";
-    std::fwrite(saida.data(), 1, saida.size(), stdout);
+    const auto inicioSaida = [&] {
+      return "{\"config\":" + json(leitura::configOrigemParaJson(config)) +
+             ",\"info\":" + json(leitura::infoOrigemParaJson(origem->info()));
+    };
+    // Counting prints nothing until the rows are read: a streamed source then takes its line
+    // count from that same walk instead of a pass of its own.
+    std::string saida;
+    if (!pedido.contar) {
+      saida = inicioSaida() + ",\"cabecalhos\":" + json(origem->cabecalhos()) + ",\"linhas\":[";
+      std::fwrite(saida.data(), 1, saida.size(), stdout);
+    }
     std::size_t posicao = pedido.inicio;
     std::size_t restantes = pedido.quantidade.value_or(std::numeric_limits<std::size_t>::max());
     std::size_t contagem = 0;
@@ -117,7 +124,8 @@ int verboLer(const std::vector<std::string>& argumentos) {
       posicao += bloco.size();
       restantes -= bloco.size();
     }
-    saida = pedido.contar ? ",\"contagem\":" + std::to_string(contagem) + "}\n" : std::string("]}\n");
+    saida = pedido.contar ? inicioSaida() + ",\"contagem\":" + std::to_string(contagem) + "}\n"
+                          : std::string("]}\n");
     std::fwrite(saida.data(), 1, saida.size(), stdout);
     std::fflush(stdout);
     return 0;

@@ -44,8 +44,10 @@ Regras regrasDe(const ConfigOrigem& c) {
 
 class OrigemDelimitada : public OrigemEmFluxo {
  public:
-  OrigemDelimitada(InfoOrigem info, AreaDeDados area, const Regras& regras)
-      : OrigemEmFluxo(std::move(info), std::move(area)),
+  OrigemDelimitada(InfoOrigem info, AreaDeDados area, const Regras& regras,
+                   std::optional<std::uint64_t> linhasArquivo)
+      : OrigemEmFluxo(std::move(info), std::move(area), regras.cabecalho + regras.pularApos, regras.pularFim,
+                      linhasArquivo),
         m_montador(regras.delimitador, regras.aspas, regras.aspasDobradas),
         m_ignorarVazias(regras.ignorarVazias) {}
 
@@ -72,8 +74,7 @@ std::unique_ptr<Origem> abrirEmFluxo(const ConfigOrigem& config) {
   const std::string& caminho = *config.caminho;
   std::optional<std::string> rotulo;
   if (config.encoding && !config.encoding->empty()) rotulo = config.encoding;
-  const auto arq = host::arquivoInfo(caminho, rotulo);
-  const std::uint64_t totalArquivo = arq.linhas.value_or(0);
+  const auto arq = host::arquivoInfo(caminho, rotulo, false);
 
   Regras regras = regrasDe(config);
   if (delimitadorAutomatico(config)) {
@@ -95,9 +96,13 @@ std::unique_ptr<Origem> abrirEmFluxo(const ConfigOrigem& config) {
                     regras.cabecalho > 0 ? std::optional<std::uint64_t>(regras.cabecalho - 1) : std::nullopt,
                     linhaCabecalho);
   // Lines the file count says are the trailer. Without a trailer the data run to the end of
-  // the file, whatever the count (a last line after a final NUL byte is not counted).
-  if (regras.pularFim > 0)
-    area.fimLinha = std::max(inicio, totalArquivo > regras.pularFim ? totalArquivo - regras.pularFim : 0);
+  // the file, whatever the count (a last line after a final NUL byte is not counted), and
+  // the count waits until info() asks for it.
+  std::optional<std::uint64_t> totalArquivo;
+  if (regras.pularFim > 0) {
+    totalArquivo = host::arquivoContarLinhas(caminho, area.encoding);
+    area.fimLinha = std::max(inicio, *totalArquivo > regras.pularFim ? *totalArquivo - regras.pularFim : 0);
+  }
 
   InfoOrigem info;
   info.nome = arq.nome;
@@ -105,9 +110,8 @@ std::unique_ptr<Origem> abrirEmFluxo(const ConfigOrigem& config) {
   info.encoding = arq.encoding;
   info.formato = config.formato;
   info.delimitador = regras.delimitador;
-  info.totalLinhas = totalArquivo > inicio + regras.pularFim ? totalArquivo - inicio - regras.pularFim : 0;
 
-  auto origem = std::make_unique<OrigemDelimitada>(std::move(info), std::move(area), regras);
+  auto origem = std::make_unique<OrigemDelimitada>(std::move(info), std::move(area), regras, totalArquivo);
   if (linhaCabecalho) {
     origem->definirCabecalhos(
         dividirCampos(*linhaCabecalho, regras.delimitador, regras.aspas, regras.aspasDobradas));

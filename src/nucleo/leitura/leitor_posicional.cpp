@@ -105,8 +105,10 @@ bool linhaDeDados(std::string_view texto, const Regras& regras, Linha& linha) {
 
 class OrigemPosicional : public OrigemEmFluxo {
  public:
-  OrigemPosicional(InfoOrigem info, AreaDeDados area, Regras regras)
-      : OrigemEmFluxo(std::move(info), std::move(area)), m_regras(std::move(regras)) {
+  OrigemPosicional(InfoOrigem info, AreaDeDados area, Regras regras,
+                   std::optional<std::uint64_t> linhasArquivo)
+      : OrigemEmFluxo(std::move(info), std::move(area), regras.inicio, regras.pularFim, linhasArquivo),
+        m_regras(std::move(regras)) {
     m_cabecalhos = nomesDo(m_regras.layout);
   }
 
@@ -190,19 +192,21 @@ std::unique_ptr<Origem> abrirOrigemPosicional(const ConfigOrigem& config) {
     const std::string& caminho = *config.caminho;
     std::optional<std::string> rotulo;
     if (config.encoding && !config.encoding->empty()) rotulo = config.encoding;
-    const auto arq = host::arquivoInfo(caminho, rotulo);
-    const std::uint64_t total = arq.linhas.value_or(0);
+    const auto arq = host::arquivoInfo(caminho, rotulo, false);
     std::optional<std::string> semCabecalho;
     AreaDeDados area = localizarArea(caminho, arq.encoding, regras.inicio, std::nullopt, semCabecalho);
-    if (regras.pularFim > 0)
-      area.fimLinha = std::max(regras.inicio, total > regras.pularFim ? total - regras.pularFim : 0);
+    // Only a trailer needs the line count now; otherwise info() takes it when asked.
+    std::optional<std::uint64_t> total;
+    if (regras.pularFim > 0) {
+      total = host::arquivoContarLinhas(caminho, area.encoding);
+      area.fimLinha = std::max(regras.inicio, *total > regras.pularFim ? *total - regras.pularFim : 0);
+    }
     InfoOrigem info;
     info.nome = arq.nome;
     info.tamanho = arq.tamanho;
     info.encoding = arq.encoding;
     info.formato = "txt_posicional";
-    info.totalLinhas = total > regras.inicio + regras.pularFim ? total - regras.inicio - regras.pularFim : 0;
-    return std::make_unique<OrigemPosicional>(std::move(info), std::move(area), std::move(regras));
+    return std::make_unique<OrigemPosicional>(std::move(info), std::move(area), std::move(regras), total);
   }
   std::string encoding;
   const std::string texto = decodificarConteudo(config, true, encoding);

@@ -27,15 +27,47 @@ AreaDeDados localizarArea(const std::string& caminho, const std::string& encodin
       cabecalho = std::move(texto);
     }
   }
-  if (linha < primeiraLinha) leitor.pularLinhas(primeiraLinha - linha);
+  if (linha < primeiraLinha) linha += leitor.pularLinhas(primeiraLinha - linha);
+  // Line numbers of the data stay the file's own, so a walk to the end counts the file.
+  area.primeiraLinha = linha;
   area.offset = leitor.offset();
   return area;
 }
 
-OrigemEmFluxo::OrigemEmFluxo(InfoOrigem info, AreaDeDados area)
-    : m_info(std::move(info)), m_area(std::move(area)) {
+OrigemEmFluxo::OrigemEmFluxo(InfoOrigem info, AreaDeDados area, std::uint64_t inicioDados,
+                             std::uint64_t pularFim, std::optional<std::uint64_t> linhasArquivo)
+    : m_info(std::move(info)), m_inicioDados(inicioDados), m_pularFim(pularFim), m_area(std::move(area)) {
   m_info.estimado = true;
+  m_info.totalLinhas = 0;
   m_pontos.push_back({0, m_area.primeiraLinha, m_area.offset});
+  if (linhasArquivo) std::call_once(m_contagem, [&] { fixarTotal(*linhasArquivo); });
+}
+
+const InfoOrigem& OrigemEmFluxo::info() const {
+  std::call_once(m_contagem, [this] {
+    std::uint64_t linhas = 0;
+    try {
+      linhas = host::arquivoContarLinhas(m_area.caminho, m_area.encoding);
+    } catch (const host::ErroArquivo&) {
+      // The file went away since it was opened: no estimate (reading it says why).
+    }
+    fixarTotal(linhas);
+  });
+  return m_info;
+}
+
+void OrigemEmFluxo::fixarTotal(std::uint64_t linhasArquivo) const {
+  const std::uint64_t fora = m_inicioDados + m_pularFim;
+  m_info.totalLinhas = linhasArquivo > fora ? linhasArquivo - fora : 0;
+}
+
+std::uint64_t OrigemEmFluxo::linhasAteOFim(std::uint64_t linhasLidas) const {
+  // Every line read is counted, but for a last line without a line feed that ends in a NUL
+  // byte (the file layer's count leaves it out). `offset` is then the file's size.
+  const std::uint64_t tamanho = m_leitor->offset();
+  if (tamanho == 0) return linhasLidas;
+  const std::string ultimo = host::arquivoLerOffset(m_area.caminho, tamanho - 1, 1);
+  return ultimo == std::string(1, '\0') && linhasLidas > 0 ? linhasLidas - 1 : linhasLidas;
 }
 
 void OrigemEmFluxo::liberar() {
@@ -89,15 +121,26 @@ std::size_t OrigemEmFluxo::lerDe(std::size_t inicio, std::size_t quantidade, std
       ++r;
     }
     if (fim) {
+      // The end of the file (not of a trailer) after one-byte lines: the count is at hand.
+      const std::string& e = m_area.encoding;
+      if (!m_area.fimLinha && e != "UTF-16LE" && e != "UTF-16BE") {
+        try {
+          const std::uint64_t linhas = linhasAteOFim(linha);
+          std::call_once(m_contagem, [&] { fixarTotal(linhas); });
+        } catch (const host::ErroArquivo&) {
+          // Left to info(), which counts on its own.
+        }
+      }
       m_fimConhecido = true;
       m_totalConhecido = r;
       m_leitor.reset();
       return n;
     }
-    const Ponto agora{r, linha, m_leitor->offset()};
-    if (r % kIntervaloPontos == 0 && r > m_pontos.back().linhaDados) m_pontos.push_back(agora);
+    // The offset is only asked where it is kept: it is a call into the file layer per line.
+    if (r % kIntervaloPontos == 0 && r > m_pontos.back().linhaDados)
+      m_pontos.push_back({r, linha, m_leitor->offset()});
     if (n == quantidade) {
-      m_cursor = agora;
+      m_cursor = {r, linha, m_leitor->offset()};
       return n;
     }
   }

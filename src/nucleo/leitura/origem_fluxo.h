@@ -6,6 +6,7 @@
 // say how lines become rows (delimited records, fixed-width lines).
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,7 +21,8 @@ namespace quarvo::leitura {
 struct AreaDeDados {
   std::string caminho;
   std::string encoding;                   // canonical, the file layer's (LeitorLinhas::encodingEfetivo)
-  std::uint64_t primeiraLinha = 0;        // 0-based line where the data begin
+  std::uint64_t primeiraLinha = 0;        // 0-based line where the data begin (the file's line
+                                          // count when it has fewer lines)
   std::uint64_t offset = 0;               // byte offset of that line
   std::optional<std::uint64_t> fimLinha;  // first line after the data; none = to the end
 };
@@ -34,13 +36,20 @@ AreaDeDados localizarArea(const std::string& caminho, const std::string& encodin
 
 class OrigemEmFluxo : public Origem {
  public:
-  const InfoOrigem& info() const override { return m_info; }
+  // totalLinhas comes from the file's line count, which costs a pass over the file: it is
+  // taken on the first call here, unless a walk in blocks already reached the end of the file
+  // and counted the lines on the way (a caller reading every row first pays one pass, not
+  // two). Any thread; the count is taken once.
+  const InfoOrigem& info() const override;
   const std::vector<std::string>& cabecalhos() const override { return m_cabecalhos; }
 
  protected:
   enum class Passo { Aberto, Ignorada, Linha };
 
-  OrigemEmFluxo(InfoOrigem info, AreaDeDados area);
+  // info.totalLinhas is set by the count: file lines - inicioDados - pularFim (0 when fewer).
+  // `linhasArquivo`, when the reader already counted them (it needs them to place pularFim).
+  OrigemEmFluxo(InfoOrigem info, AreaDeDados area, std::uint64_t inicioDados, std::uint64_t pularFim,
+                std::optional<std::uint64_t> linhasArquivo);
 
   // The next line of the data area; Linha when `linha` now holds a row, Ignorada when the
   // line (or the record it completed) is not a row, Aberto when a record goes on.
@@ -54,10 +63,17 @@ class OrigemEmFluxo : public Origem {
   std::size_t ler(std::size_t inicio, std::size_t quantidade, std::vector<Linha>& destino) final;
   void liberar() override;
 
-  InfoOrigem m_info;
   std::vector<std::string> m_cabecalhos;
 
  private:
+  void fixarTotal(std::uint64_t linhasArquivo) const;
+  // Lines of the file a walk that reached its end saw, counted as arquivoInfo counts them.
+  std::uint64_t linhasAteOFim(std::uint64_t linhasLidas) const;
+
+  mutable InfoOrigem m_info;  // totalLinhas filled once, under m_contagem
+  mutable std::once_flag m_contagem;
+  std::uint64_t m_inicioDados;
+  std::uint64_t m_pularFim;
   struct Ponto {
     std::size_t linhaDados;  // data row that the next record makes (rows before it counted)
     std::uint64_t linha;     // line where that record begins

@@ -7,8 +7,10 @@
 #include <thread>
 
 #include "apoio_leitura.h"
+#include "host/arquivos.h"
 
 using namespace quarvo::leitura;
+using namespace std::string_literals;
 using namespace quarvo::leitura::teste;
 using V = std::vector<std::string>;
 using Linhas = std::vector<Linha>;
@@ -152,6 +154,60 @@ TEST(LeitorDelimitado, InfoDoFluxoEDaMemoria) {
   EXPECT_FALSE(m.estimado);
   EXPECT_EQ(m.encoding, "utf-8");
   EXPECT_EQ(m.tamanho, 13u);
+}
+
+// totalLinhas of a streamed source is the file layer's line count less the lines before the
+// data and the trailer, whether info() is asked first, after a walk that reached the end of
+// the file (which counts the lines on the way), or after a walk that stopped early.
+TEST(LeitorDelimitado, TotalDoFluxoIgualAContagemDoArquivo) {
+  std::string grande;  // past the reader's buffer, ending in a NUL byte without a line feed
+  for (int i = 0; i < 40000; ++i) grande += std::to_string(i) + ";x\n";
+  grande += "fim;\0"s;
+  const std::string arquivos[] = {
+      "a;b\n1;2\n",
+      "a;b\n1;2",
+      "a;b\n1;2\0"s,
+      "a;b\n1;2\n\0"s,
+      "a;b\n\0;2\n"s,
+      "a;b\r\n1;2\r\n\r\n",
+      "\xEF\xBB\xBF"
+      "a;b\n1;2\n",
+      "\xFF\xFE"
+      "a\0;\0b\0\n\0"
+      "1\0;\0"
+      "2\0"s,
+      "",
+      "\n",
+      "a;b\n\"x\ny\";2\n3;\"4\n",
+      "caf\xE9;b\n1;2\n",
+      "a;b",
+      grande,
+  };
+  struct Regras {
+    int cabecalho, apos, fim;
+  };
+  const Regras regras[] = {{1, 0, 0}, {0, 0, 0}, {3, 1, 0}, {1, 0, 1}, {2, 1, 2}};
+  enum class Ordem { InfoPrimeiro, DepoisDeLerTudo, DepoisDeUmBloco };
+  for (const auto& bytes : arquivos) {
+    ArquivoTemp a(bytes);
+    const std::uint64_t linhas = *quarvo::host::arquivoInfo(a.caminho(), std::nullopt).linhas;
+    for (const auto& r : regras) {
+      for (const Ordem ordem : {Ordem::InfoPrimeiro, Ordem::DepoisDeLerTudo, Ordem::DepoisDeUmBloco}) {
+        ConfigOrigem c = configArquivo(a.caminho());
+        c.linhaCabecalho = r.cabecalho;
+        c.pularApos = r.apos;
+        c.pularFim = r.fim;
+        auto origem = lerOrigem(c);
+        if (ordem == Ordem::DepoisDeLerTudo) lerTudo(*origem, 7);
+        if (ordem == Ordem::DepoisDeUmBloco) origem->lerBloco(0, 1);
+        const std::uint64_t fora = static_cast<std::uint64_t>(r.cabecalho + r.apos + r.fim);
+        EXPECT_EQ(origem->info().totalLinhas, linhas > fora ? linhas - fora : 0)
+            << ::testing::PrintToString(bytes.substr(0, 40)) << " cabecalho " << r.cabecalho << " apos "
+            << r.apos << " fim " << r.fim << " ordem " << static_cast<int>(ordem);
+        EXPECT_TRUE(origem->info().estimado);
+      }
+    }
+  }
 }
 
 TEST(LeitorDelimitado, FalhasComAMensagemCerta) {
