@@ -50,6 +50,8 @@ struct Pares {
   void limpar() { n = 0; }
 };
 
+constexpr std::int64_t kInteiroExato = std::int64_t{1} << 53;
+
 // A scalar's text, or an error. `nulo` tells a null apart from an empty text.
 template <typename V>
 error_code textoEscalar(V& v, od::json_type tipo, std::string& texto, bool& nulo) {
@@ -62,6 +64,17 @@ error_code textoEscalar(V& v, od::json_type tipo, std::string& texto, bool& nulo
       return simdjson::SUCCESS;
     }
     case od::json_type::number: {
+      // Integers a double holds exactly are written as their digits, which is what the
+      // shortest double text gives for them, without its general formatting.
+      od::number_type tipoNumero;
+      std::int64_t inteiro;
+      if (!v.get_number_type().get(tipoNumero) && tipoNumero == od::number_type::signed_integer &&
+          !v.get_int64().get(inteiro) && inteiro >= -kInteiroExato && inteiro <= kInteiroExato) {
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, inteiro);
+        texto.assign(buf, r.ptr);
+        return simdjson::SUCCESS;
+      }
       double d;
       QUARVO_TENTAR(v.get_double().get(d));
       texto = comum::textoDeNumero(d);
@@ -488,7 +501,7 @@ std::unique_ptr<Origem> abrirOrigemJson(const ConfigOrigem& config) {
   const bool linhas = config.formato == "jsonl";
   if (config.caminho && linhas) {
     // Line by line: the whole text never sits in memory, only the rows.
-    const auto arq = host::arquivoInfo(*config.caminho, rotuloEncoding(config));
+    const auto arq = host::arquivoInfo(*config.caminho, rotuloEncoding(config), false);  // no line count
     LinhasDecodificadas leitor(*config.caminho, arq.encoding);
     const std::uint64_t unidade = leitor.encodingEfetivo().rfind("UTF-16", 0) == 0 ? 2 : 1;
     std::size_t bomRestante = 0;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
+
 #include "apoio_leitura.h"
+#include "nucleo/comum/numero.h"
 
 using namespace quarvo::leitura;
 using namespace quarvo::leitura::teste;
@@ -45,6 +49,35 @@ TEST(AchatarRegistro, ColunasPorCaminho) {
       {R"({"esc":"a\"b\u00e9\n"})", {{"esc", "a\"bé\n"}}},
   };
   for (const auto& c : casos) EXPECT_EQ(achatarRegistro(c.json), c.esperado) << c.json;
+}
+
+// Integer literals get the same text as the double they read as, at the edge of the exact
+// range, past it, beyond 64 bits and at random.
+TEST(AchatarRegistro, InteirosComoOTextoDoDouble) {
+  std::vector<std::string> literais = {"0",
+                                       "-0",
+                                       "7",
+                                       "-7",
+                                       "9007199254740991",
+                                       "9007199254740992",
+                                       "9007199254740993",
+                                       "-9007199254740992",
+                                       "-9007199254740993",
+                                       "9223372036854775807",
+                                       "-9223372036854775808",
+                                       "18446744073709551615",
+                                       "123456789012345678901234567890",
+                                       "100000000000000000000",
+                                       "1000000000000000000000"};
+  std::mt19937_64 gerador(5);
+  for (int i = 0; i < 200; ++i) {
+    const auto n = static_cast<std::int64_t>(gerador()) >> (gerador() % 63);
+    literais.push_back(std::to_string(n));
+  }
+  for (const auto& l : literais) {
+    const Pares esperado = {{"n", quarvo::comum::textoDeNumero(std::strtod(l.c_str(), nullptr))}};
+    EXPECT_EQ(achatarRegistro("{\"n\":" + l + "}"), esperado) << l;
+  }
 }
 
 TEST(AchatarRegistro, JsonInvalidoEProfundo) {
