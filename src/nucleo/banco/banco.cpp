@@ -12,6 +12,7 @@
 
 #include "host/pastas.h"
 #include "nucleo/banco/esquema.h"
+#include "nucleo/banco/log_agrupado.h"
 
 namespace quarvo::banco {
 
@@ -72,7 +73,13 @@ struct Banco::Impl {
 
   explicit Impl(const std::filesystem::path& caminho)
       : arquivo(caminho),
-        db(caminho, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX, kEsperaPadraoMs) {}
+        db(caminho, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX, kEsperaPadraoMs,
+           nomeVfs()) {}
+
+  static std::string nomeVfs() {
+    const char* nome = vfsLogAgrupado();
+    return nome ? nome : "";
+  }
 
   SQLite::Statement& preparar(std::string_view sql) {
     std::string chave(sql);
@@ -123,6 +130,10 @@ std::unique_ptr<Banco> Banco::abrir(const std::filesystem::path& arquivo) {
     // per row outcome, and fsyncs every few hundred of them cost more than the writes.
     // A connection setting; the file's format is unchanged.
     impl->executarInterno("PRAGMA wal_autocheckpoint = 10000");
+    // A page cache of up to 32 MiB instead of 2 MiB: a 1,000-row insert with keys in no order
+    // dirties about a thousand index pages, and a smaller cache spills them into the log in the
+    // middle of the transaction and rewrites them there one by one.
+    impl->executarInterno("PRAGMA cache_size = -32768");
     for (auto sql : migracoes()) impl->executarInterno(sql);
     for (const auto& c : colunasAcrescentadas()) {
       // Names come from the fixed schema list, never from outside.
