@@ -25,6 +25,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
   } catch (const ErroLeitura& e) {
     if (!mensagemEsperada(e.what())) std::abort();
   }
+  // A line the DOM parse takes must flatten as the on-demand walk does (the JSON Lines reader
+  // relies on it). The reader trims lines first: the walk refuses a top-level null followed
+  // by spaces.
+  const auto primeiro = texto.find_first_not_of(" \t\r\n");
+  const auto ultimo = texto.find_last_not_of(" \t\r\n");
+  if (primeiro != std::string::npos) {
+    const std::string linha = texto.substr(primeiro, ultimo - primeiro + 1);
+    const auto dom = detalhe::achatarLinhaJson(linha, detalhe::CaminhoJson::Dom);
+    if (dom && dom != detalhe::achatarLinhaJson(linha, detalhe::CaminhoJson::SobDemanda)) std::abort();
+  }
   for (const char* formato : {"json", "jsonl"}) {
     ConfigOrigem c;
     c.formato = formato;

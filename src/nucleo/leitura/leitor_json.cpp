@@ -99,6 +99,14 @@ error_code textoEscalar(V& v, od::json_type tipo, std::string& texto, bool& nulo
   }
 }
 
+void anexarIndice(std::string& prefixo, std::size_t i) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, i);
+  prefixo.push_back('[');
+  prefixo.append(buf, r.ptr);
+  prefixo.push_back(']');
+}
+
 // Flattens a value under `prefixo` (grown and restored in place, so keys cost no allocation).
 class Achatador {
  public:
@@ -184,12 +192,119 @@ class Achatador {
     return simdjson::SUCCESS;
   }
 
-  static void anexarIndice(std::string& prefixo, std::size_t i) {
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, i);
-    prefixo.push_back('[');
-    prefixo.append(buf, r.ptr);
-    prefixo.push_back(']');
+  Pares& m_pares;
+  std::string m_texto;
+};
+
+// A scalar of a parsed DOM as textoEscalar writes it.
+void textoEscalarDom(simdjson::dom::element v, std::string& texto, bool& nulo) {
+  using T = simdjson::dom::element_type;
+  nulo = false;
+  switch (v.type()) {
+    case T::STRING:
+      texto.assign(v.get_string().value_unsafe());
+      return;
+    case T::INT64: {
+      const std::int64_t i = v.get_int64().value_unsafe();
+      if (i >= -kInteiroExato && i <= kInteiroExato) {
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, i);
+        texto.assign(buf, r.ptr);
+      } else {
+        // The nearest double, as reading the digits as a double gives.
+        texto = comum::textoDeNumero(static_cast<double>(i));
+      }
+      return;
+    }
+    case T::UINT64:
+      texto = comum::textoDeNumero(static_cast<double>(v.get_uint64().value_unsafe()));
+      return;
+    case T::DOUBLE:
+      texto = comum::textoDeNumero(v.get_double().value_unsafe());
+      return;
+    case T::BOOL:
+      texto = v.get_bool().value_unsafe() ? "Sim" : "Não";
+      return;
+    case T::NULL_VALUE:
+    default:
+      texto.clear();
+      nulo = true;
+      return;
+  }
+}
+
+// Achatador over a DOM parse: the same pairs in the same order. The DOM parser runs with the
+// CPU's best kernel, chosen at run time, where the on-demand one is fixed when this file is
+// built (for plain x86-64, its generic kernel). Only depth fails here: the parse has already
+// checked the text.
+class AchatadorDom {
+ public:
+  explicit AchatadorDom(Pares& pares) : m_pares(pares) {}
+
+  error_code achatar(simdjson::dom::element v, std::string& prefixo, int profundidade) {
+    using T = simdjson::dom::element_type;
+    if (profundidade > kProfundidadeMaxima) return simdjson::DEPTH_ERROR;
+    const T tipo = v.type();
+    if (tipo == T::OBJECT) {
+      const std::size_t base = prefixo.size();
+      const simdjson::dom::object obj = v.get_object().value_unsafe();
+      for (const auto campo : obj) {
+        if (base > 0) prefixo.push_back('.');
+        prefixo.append(campo.key);
+        const error_code e = achatar(campo.value, prefixo, profundidade + 1);
+        prefixo.resize(base);
+        if (e) return e;
+      }
+      return simdjson::SUCCESS;
+    }
+    if (tipo == T::ARRAY) return achatarArray(v.get_array().value_unsafe(), prefixo, profundidade);
+    bool nulo;
+    textoEscalarDom(v, m_texto, nulo);
+    if (nulo && prefixo.empty()) return simdjson::SUCCESS;
+    m_pares.novo(prefixo).second.swap(m_texto);
+    return simdjson::SUCCESS;
+  }
+
+ private:
+  error_code achatarArray(simdjson::dom::array arr, std::string& prefixo, int profundidade) {
+    using T = simdjson::dom::element_type;
+    std::vector<std::string> escalares;
+    bool porElemento = false;
+    std::size_t indice = 0;
+    const std::size_t base = prefixo.size();
+    for (const simdjson::dom::element el : arr) {
+      const T tipo = el.type();
+      const bool composto = tipo == T::OBJECT || tipo == T::ARRAY;
+      if (!porElemento && composto) {
+        porElemento = true;
+        for (std::size_t i = 0; i < escalares.size(); ++i) {
+          anexarIndice(prefixo, i);
+          m_pares.novo(prefixo).second.swap(escalares[i]);
+          prefixo.resize(base);
+        }
+      }
+      if (porElemento) {
+        if (profundidade + 1 > kProfundidadeMaxima) return simdjson::DEPTH_ERROR;
+        anexarIndice(prefixo, indice);
+        const error_code e = achatar(el, prefixo, profundidade + 1);
+        prefixo.resize(base);
+        if (e) return e;
+      } else {
+        bool nulo;
+        escalares.emplace_back();
+        textoEscalarDom(el, escalares.back(), nulo);
+      }
+      ++indice;
+    }
+    if (!porElemento) {
+      std::string& junto = m_pares.novo(prefixo).second;
+      junto.clear();
+      for (std::size_t i = 0; i < escalares.size(); ++i) {
+        if (i > 0) junto.append(", ");
+        junto.append(escalares[i]);
+      }
+    }
+    return simdjson::SUCCESS;
   }
 
   Pares& m_pares;
@@ -454,14 +569,39 @@ static_assert(host::LeitorLinhas::kFolgaVista >= simdjson::SIMDJSON_PADDING);
 // line is then skipped, leaving no trace in the headers).
 // `linha` lies inside a buffer with at least SIMDJSON_PADDING readable bytes after it
 // (`capacidade` counts from its start).
-bool lerLinhaJson(od::parser& parser, std::string_view linha, std::size_t capacidade, Pares& pares,
-                  Leitura& leitura) {
+struct ParsersJson {
+  simdjson::dom::parser dom;
+  od::parser sobDemanda;
+};
+
+// The line through the DOM parse; false when that refuses it (or it nests too deep).
+bool achatarLinhaDom(simdjson::dom::parser& parser, std::string_view linha, Pares& pares) {
+  simdjson::dom::element doc;
+  if (parser.parse(linha.data(), linha.size(), false).get(doc)) return false;
+  pares.limpar();
+  AchatadorDom achatador(pares);
+  std::string prefixo;
+  return !achatador.achatar(doc, prefixo, 0);
+}
+
+// The line through the on-demand walk; false when it does not parse.
+bool achatarLinhaSobDemanda(od::parser& parser, std::string_view linha, std::size_t capacidade,
+                            Pares& pares) {
   od::document doc;
   if (parser.iterate(linha.data(), linha.size(), capacidade).get(doc)) return false;
   pares.limpar();
   Achatador achatador(pares);
   std::string prefixo;
-  if (achatador.achatar(doc, prefixo, 0) || verificarFim(doc)) return false;
+  return !(achatador.achatar(doc, prefixo, 0) || verificarFim(doc));
+}
+
+bool lerLinhaJson(ParsersJson& parsers, std::string_view linha, std::size_t capacidade, Pares& pares,
+                  Leitura& leitura) {
+  // The DOM parse refuses a few texts the on-demand walk takes (integers past 64 bits, which
+  // are read as doubles): a line it refuses is left to the walk, which decides.
+  if (!achatarLinhaDom(parsers.dom, linha, pares) &&
+      !achatarLinhaSobDemanda(parsers.sobDemanda, linha, capacidade, pares))
+    return false;
   leitura.gravar();
   return true;
 }
@@ -506,7 +646,7 @@ std::unique_ptr<Origem> abrirOrigemJson(const ConfigOrigem& config) {
     const std::uint64_t unidade = leitor.encodingEfetivo().rfind("UTF-16", 0) == 0 ? 2 : 1;
     std::size_t bomRestante = 0;
     if (arq.bom) host::encodingDoBom(host::arquivoLerOffset(*config.caminho, 0, 3), &bomRestante);
-    od::parser parser;
+    ParsersJson parsers;
     Pares pares;
     Leitura leitura(pares, cabecalhos, tabela);
     std::string_view texto;
@@ -525,7 +665,7 @@ std::unique_ptr<Origem> abrirOrigemJson(const ConfigOrigem& config) {
       const auto [a, b] = comum::limitesSemEspaco(texto);
       if (a == b) continue;
       // The parser reads a little past the value: the line's view has the room.
-      lerLinhaJson(parser, texto.substr(a, b - a), texto.size() - a + host::LeitorLinhas::kFolgaVista, pares,
+      lerLinhaJson(parsers, texto.substr(a, b - a), texto.size() - a + host::LeitorLinhas::kFolgaVista, pares,
                    leitura);
     }
     info.tamanho = caracteres;
@@ -539,7 +679,7 @@ std::unique_ptr<Origem> abrirOrigemJson(const ConfigOrigem& config) {
     }
     info.tamanho = comum::comprimentoUtf16(texto);
     if (linhas) {
-      od::parser parser;
+      ParsersJson parsers;
       Pares pares;
       Leitura leitura(pares, cabecalhos, tabela);
       comPreenchimento(texto);  // every line then has the text's padding after it
@@ -547,7 +687,7 @@ std::unique_ptr<Origem> abrirOrigemJson(const ConfigOrigem& config) {
         const auto [a, b] = comum::limitesSemEspaco(linha);
         if (a == b) continue;
         const std::string_view valor = linha.substr(a, b - a);
-        lerLinhaJson(parser, valor, texto.capacity() - static_cast<std::size_t>(valor.data() - texto.data()),
+        lerLinhaJson(parsers, valor, texto.capacity() - static_cast<std::size_t>(valor.data() - texto.data()),
                      pares, leitura);
       }
     } else {
@@ -584,6 +724,28 @@ std::vector<std::pair<std::string, std::string>> achatarRegistro(std::string_vie
   }
   return r;
 }
+
+namespace detalhe {
+
+std::optional<std::vector<std::pair<std::string, std::string>>> achatarLinhaJson(std::string_view linha,
+                                                                                 CaminhoJson caminho) {
+  std::string texto(linha);
+  comPreenchimento(texto);
+  Pares pares;
+  bool ok;
+  if (caminho == CaminhoJson::Dom) {
+    simdjson::dom::parser parser;
+    ok = achatarLinhaDom(parser, texto, pares);
+  } else {
+    od::parser parser;
+    ok = achatarLinhaSobDemanda(parser, texto, texto.capacity(), pares);
+  }
+  if (!ok) return std::nullopt;
+  pares.itens.resize(pares.n);
+  return std::move(pares.itens);
+}
+
+}  // namespace detalhe
 
 std::optional<std::vector<std::string>> localizarArray(std::string_view json, std::string_view caminhoArray) {
   std::string texto(json);

@@ -34,4 +34,14 @@ std::vector<std::pair<std::string, std::string>> achatarRegistro(std::string_vie
 // top-level array), or nullopt when there is none. Throws ErroLeitura "JSON inválido: ...".
 std::optional<std::vector<std::string>> localizarArray(std::string_view json, std::string_view caminhoArray);
 
+namespace detalhe {
+// The two ways a JSON Lines line is flattened: the DOM parse the reader tries first, and the
+// on-demand walk it falls back to for a line the DOM parse refuses. Pairs as the reader
+// records them (duplicates kept); nullopt when that way refuses the line. For tests, which
+// check the two agree. Pure, any thread.
+enum class CaminhoJson { Dom, SobDemanda };
+std::optional<std::vector<std::pair<std::string, std::string>>> achatarLinhaJson(std::string_view linha,
+                                                                                 CaminhoJson caminho);
+}  // namespace detalhe
+
 }  // namespace quarvo::leitura

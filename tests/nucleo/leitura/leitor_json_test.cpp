@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <random>
 
 #include "apoio_leitura.h"
 #include "nucleo/comum/numero.h"
+#include "nucleo/comum/texto.h"
 
 using namespace quarvo::leitura;
 using namespace quarvo::leitura::teste;
@@ -78,6 +80,91 @@ TEST(AchatarRegistro, InteirosComoOTextoDoDouble) {
     const Pares esperado = {{"n", quarvo::comum::textoDeNumero(std::strtod(l.c_str(), nullptr))}};
     EXPECT_EQ(achatarRegistro("{\"n\":" + l + "}"), esperado) << l;
   }
+}
+
+// The DOM parse the JSON Lines reader tries first gives the pairs of the on-demand walk, and
+// refuses no line the walk takes but those the reader hands back to the walk.
+TEST(LinhaJson, DomIgualAoPercursoSobDemanda) {
+  using detalhe::CaminhoJson;
+  std::vector<std::string> linhas = {
+      R"({"nome":"Ana","ativo":true,"end":{"cidade":"X","uf":null},"fones":["1","2"],"obs":null})",
+      R"({"a":false,"b":null,"c":1.50,"d":1e21,"e":-0,"f":12345678901234567890,"g":-0.0,"h":5e-7})",
+      R"({"i":9007199254740993,"j":-9223372036854775808,"k":18446744073709551615,"l":1E2})",
+      R"({"itens":[{"nome":"x"},{"nome":"y","q":2}],"misto":[1,{"a":2},null,[3]]})",
+      R"({"vazio":[],"nulos":[null,1,null],"obj":{},"m":[[1,2],[3]],"":{"":1}})",
+      R"({"a":1,"a":2,"esc":"a\"b\u00e9\n\ud83d\ude00","t":"\t"})",
+      R"("texto solto")",
+      R"([1,"a",true])",
+      "null",
+      "7",
+      "[]",
+      "{}",
+      R"({"big":123456789012345678901234567890})",
+      R"({"a":1} x)",
+      R"({"a":)",
+      R"({"a":01})",
+      R"({"a":1.})",
+      R"({"a":1e400})",
+      R"({"a":tru})",
+      R"({"a":nul})",
+      R"({"a":"\x"})",
+      R"({"a":"\ud800"})",
+      "{\"a\":\"tab\tcru\"}",
+      "{\"a\":\"\x01\"}",
+      R"({"a" 1})",
+      R"([1,])",
+      R"({"a":1,})",
+      std::string(999, '[') + std::string(999, ']'),
+      std::string(1001, '[') + std::string(1001, ']'),
+      std::string(1100, '[') + std::string(1100, ']'),
+      std::string(500, '[') + "{\"a\":" + std::string(499, '[') + "1" + std::string(499, ']') + "}" +
+          std::string(500, ']'),
+  };
+  // Random values, some with one byte changed.
+  std::mt19937 gerador(17);
+  const char* escalares[] = {"1",     "-0",   "2.50", "-1e-7", "1e21",       "9007199254740993", "true",
+                             "false", "null", "\"\"", "\"é\"", "\"a\\\"b\"", "\"\\u00e9\\n\"",   "0.1"};
+  const char* chaves[] = {"\"a\"", "\"b\"", "\"\"", "\"a.b\"", "\"ç\""};
+  std::function<std::string(int)> valor = [&](int profundidade) -> std::string {
+    const unsigned tipo = profundidade > 3 ? 2 : gerador() % 3;
+    std::string v;
+    if (tipo == 0) {
+      v = "{";
+      for (unsigned k = 0, n = gerador() % 4; k < n; ++k)
+        v += (k ? "," : "") + std::string(chaves[gerador() % std::size(chaves)]) + ":" +
+             valor(profundidade + 1);
+      return v + "}";
+    }
+    if (tipo == 1) {
+      v = "[";
+      for (unsigned k = 0, n = gerador() % 4; k < n; ++k) v += (k ? "," : "") + valor(profundidade + 1);
+      return v + "]";
+    }
+    return escalares[gerador() % std::size(escalares)];
+  };
+  for (int i = 0; i < 3000; ++i) {
+    std::string l = valor(0);
+    if (gerador() % 5 == 0) l[gerador() % l.size()] = "{}[],:\" x1"[gerador() % 10];
+    linhas.push_back(l);
+  }
+  int aceitas = 0;
+  for (auto l : linhas) {
+    // The reader hands lines over trimmed.
+    const auto [a, b] = quarvo::comum::limitesSemEspaco(l);
+    l = l.substr(a, b - a);
+    const auto dom = detalhe::achatarLinhaJson(l, CaminhoJson::Dom);
+    const auto sobDemanda = detalhe::achatarLinhaJson(l, CaminhoJson::SobDemanda);
+    if (dom) {
+      EXPECT_EQ(dom, sobDemanda) << l;
+      ++aceitas;
+    }
+  }
+  EXPECT_GT(aceitas, 2000);
+  // Refused by the DOM parse, taken by the walk: the reader keeps the walk's row.
+  const auto grande =
+      detalhe::achatarLinhaJson(R"({"big":123456789012345678901234567890})", CaminhoJson::SobDemanda);
+  ASSERT_TRUE(grande);
+  EXPECT_EQ(*grande, (Pares{{"big", "1.2345678901234568e+29"}}));
 }
 
 TEST(AchatarRegistro, JsonInvalidoEProfundo) {
