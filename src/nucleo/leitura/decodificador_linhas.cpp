@@ -74,10 +74,18 @@ std::string_view DecodificadorLinhas::decodificar(std::string_view bruta, bool u
       o += q - p;
       for (; q < fim; ++q) {
 #ifdef QUARVO_SSE2
+        // ASCII goes through 16 bytes at a time; the ASCII bytes before a wider one are
+        // stored with the whole 16 (the output has room: it is sized for 4 bytes per byte).
         while (fim - q >= 16) {
           const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-          if (_mm_movemask_epi8(x) != 0) break;
+          const unsigned altos = static_cast<unsigned>(_mm_movemask_epi8(x));
           _mm_storeu_si128(reinterpret_cast<__m128i*>(o), x);
+          if (altos != 0) {
+            const int ascii = __builtin_ctz(altos);
+            q += ascii;
+            o += ascii;
+            break;
+          }
           q += 16;
           o += 16;
         }

@@ -159,30 +159,38 @@ inline std::uint64_t abaixo(int i) {
 }  // namespace
 
 // The cell from the record bytes [a, b) holding `aspas` quote characters: trimmed, and with
-// the quotes taken out by the quote rule when it has any.
-void MontadorRegistros::celulaDe(const char* a, const char* b, std::size_t aspas, std::string& celula) const {
-  const char q = aspas ? m_aspas[0] : '\0';
-  if (aspas == 2 && b - a >= 2 && a[0] == q && b[-1] == q) {
+// the quotes taken out by the quote rule when it has any. The usual cells (no quote, or one
+// pair around the text) are handled inline in the structural pass; the rest go to
+// celulaComAspas.
+inline __attribute__((always_inline)) void MontadorRegistros::celulaDe(const char* a, const char* b,
+                                                                       std::size_t aspas,
+                                                                       std::string& celula) const {
+  if (aspas == 2 && b - a >= 2 && a[0] == m_aspas[0] && b[-1] == m_aspas[0]) {
     ++a;  // "text": the usual quoted cell
     --b;
     aspas = 0;
   }
-  if (aspas == 0) {
-    if (a == b) {
-      celula.clear();
-      return;
-    }
-    const auto primeiro = static_cast<unsigned char>(*a);
-    const auto ultimo = static_cast<unsigned char>(b[-1]);
-    if (primeiro > 0x20 && primeiro < 0x80 && ultimo > 0x20 && ultimo < 0x80) {
-      celula.assign(a, b);
-    } else {
-      const std::string_view v(a, static_cast<std::size_t>(b - a));
-      const auto [x, y] = comum::limitesSemEspaco(v);
-      celula.assign(v.data() + x, y - x);
-    }
+  if (aspas != 0) {
+    celulaComAspas(a, b, celula);
     return;
   }
+  if (a == b) {
+    celula.clear();
+    return;
+  }
+  const auto primeiro = static_cast<unsigned char>(*a);
+  const auto ultimo = static_cast<unsigned char>(b[-1]);
+  if (primeiro > 0x20 && primeiro < 0x80 && ultimo > 0x20 && ultimo < 0x80) {
+    celula.assign(a, b);
+  } else {
+    const std::string_view v(a, static_cast<std::size_t>(b - a));
+    const auto [x, y] = comum::limitesSemEspaco(v);
+    celula.assign(v.data() + x, y - x);
+  }
+}
+
+void MontadorRegistros::celulaComAspas(const char* a, const char* b, std::string& celula) const {
+  const char q = m_aspas[0];
   celula.clear();
   bool dentro = false;
   for (const char* p = a; p < b; ++p) {
@@ -226,21 +234,23 @@ bool MontadorRegistros::linhaInteira(std::string_view texto, Linha& linha, bool 
     const std::uint64_t valido = abaixo(static_cast<int>(k));
     md &= valido;
     mq = temAspas ? (mq & valido) : 0;
-    const std::uint64_t dentro = prefixoXor(mq) ^ paridade;
+    // Without quotes in the chunk the state stays what it was.
+    const std::uint64_t dentro = mq ? prefixoXor(mq) ^ paridade : paridade;
     std::uint64_t separa = md & ~dentro;
-    int ultimoBit = -1;  // last separator of this chunk
+    std::uint64_t restoAspas = mq;  // quotes of this chunk not yet given to a cell
     while (separa != 0) {
       const int i = __builtin_ctzll(separa);
       separa &= separa - 1;
-      aspasCelula += static_cast<std::size_t>(contar(mq & abaixo(i) & ~abaixo(ultimoBit + 1)));
+      const std::uint64_t daCelula = restoAspas & abaixo(i);
+      aspasCelula += static_cast<std::size_t>(contar(daCelula));
+      restoAspas ^= daCelula;
       if (linha.size() <= celula) linha.emplace_back();
       celulaDe(base + inicioCelula, base + pos + static_cast<std::size_t>(i), aspasCelula, linha[celula]);
       ++celula;
       inicioCelula = pos + static_cast<std::size_t>(i) + 1;
       aspasCelula = 0;
-      ultimoBit = i;
     }
-    aspasCelula += static_cast<std::size_t>(contar(mq & ~abaixo(ultimoBit + 1)));
+    aspasCelula += static_cast<std::size_t>(contar(restoAspas));
     paridade = (dentro >> 63) ? ~0ULL : 0;
   }
   if (paridade != 0) return false;

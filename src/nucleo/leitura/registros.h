@@ -49,6 +49,7 @@ class MontadorRegistros {
   void percorrerRapido(std::string_view texto, Linha& linha);
   bool linhaInteira(std::string_view texto, Linha& linha, bool folga);
   void celulaDe(const char* a, const char* b, std::size_t aspas, std::string& celula) const;
+  void celulaComAspas(const char* a, const char* b, std::string& celula) const;
 
   std::string m_delimitador;
   std::string m_aspas;
