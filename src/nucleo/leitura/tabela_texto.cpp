@@ -39,47 +39,52 @@ void TabelaTexto::adicionarLinha(const std::vector<std::string>& celulas) {
   for (const auto& c : celulas) total += c.size();
   // Cell ends are kept in 32 bits, relative to the row.
   if (total > 0xFFFFFFFFu) throw ErroLeitura("Registro grande demais para ser lido (mais de 4 GiB).");
-  if (m_blocos.empty() || total > m_livreNoBloco) {
+  // Count and ends first (4-byte words), then the bytes, padded so the next row stays aligned.
+  const std::size_t cabecalho = 4 * (1 + celulas.size());
+  const std::size_t ocupa = (cabecalho + total + 3) & ~static_cast<std::size_t>(3);
+  if (m_blocos.empty() || ocupa > m_livreNoBloco) {
     // A row larger than a block gets a block of its own size.
-    const std::size_t tamanho = std::max(kBloco, total);
+    const std::size_t tamanho = std::max(kBloco, ocupa);
     m_blocos.emplace_back(novoBloco(tamanho));
     m_livreNoBloco = tamanho;
     m_usadoNoBloco = 0;
   }
-  char* destino = m_blocos.back().get() + m_usadoNoBloco;
+  char* const linha = m_blocos.back().get() + m_usadoNoBloco;
   m_posLinha.push_back((static_cast<std::uint64_t>(m_blocos.size() - 1) << 32) | m_usadoNoBloco);
-  m_primeiraCelula.push_back(m_fimCelula.size());
+  const auto n = static_cast<std::uint32_t>(celulas.size());
+  std::memcpy(linha, &n, 4);
+  char* fins = linha + 4;
+  char* destino = linha + cabecalho;
   std::uint32_t fim = 0;
   for (const auto& c : celulas) {
     std::memcpy(destino + fim, c.data(), c.size());
     fim += static_cast<std::uint32_t>(c.size());
-    m_fimCelula.push_back(fim);
+    std::memcpy(fins, &fim, 4);
+    fins += 4;
   }
-  m_usadoNoBloco += total;
-  m_livreNoBloco -= total;
+  m_usadoNoBloco += ocupa;
+  m_livreNoBloco -= ocupa;
 }
 
 void TabelaTexto::truncar(std::size_t n) {
   if (n >= linhas()) return;
   // The bytes of the dropped rows stay in their block until liberar; only a few trailer rows
   // are ever dropped.
-  m_fimCelula.resize(static_cast<std::size_t>(m_primeiraCelula[n]));
   m_posLinha.resize(n);
-  m_primeiraCelula.resize(n);
 }
 
 void TabelaTexto::copiarLinha(std::size_t i, Linha& linha, std::size_t minimo) const {
-  const std::size_t primeira = static_cast<std::size_t>(m_primeiraCelula[i]);
-  const std::size_t fimCelulas = i + 1 < m_primeiraCelula.size()
-                                     ? static_cast<std::size_t>(m_primeiraCelula[i + 1])
-                                     : m_fimCelula.size();
-  const std::size_t n = fimCelulas - primeira;
-  const char* base =
+  const char* const inicio =
       m_blocos[static_cast<std::size_t>(m_posLinha[i] >> 32)].get() + (m_posLinha[i] & 0xFFFFFFFFu);
-  linha.resize(std::max(n, minimo));
+  std::uint32_t n;
+  std::memcpy(&n, inicio, 4);
+  const char* fins = inicio + 4;
+  const char* const base = inicio + 4 * (1 + static_cast<std::size_t>(n));
+  linha.resize(std::max<std::size_t>(n, minimo));
   std::uint32_t de = 0;
   for (std::size_t c = 0; c < n; ++c) {
-    const std::uint32_t ate = m_fimCelula[primeira + c];
+    std::uint32_t ate;
+    std::memcpy(&ate, fins + 4 * c, 4);
     linha[c].assign(base + de, ate - de);
     de = ate;
   }
@@ -90,8 +95,6 @@ void TabelaTexto::liberar() {
   std::vector<std::unique_ptr<char, Liberar>>().swap(m_blocos);
   m_livreNoBloco = m_usadoNoBloco = 0;
   std::vector<std::uint64_t>().swap(m_posLinha);
-  std::vector<std::uint64_t>().swap(m_primeiraCelula);
-  std::vector<std::uint32_t>().swap(m_fimCelula);
 }
 
 OrigemTabela::OrigemTabela(InfoOrigem info, std::vector<std::string> cabecalhos, TabelaTexto tabela)

@@ -11,9 +11,10 @@
 
 namespace quarvo::leitura {
 
-// Not thread-safe on its own; OrigemTabela guards it. The bytes live in blocks of 4 MiB that
+// Not thread-safe on its own; OrigemTabela guards it. The rows live in blocks of 4 MiB that
 // are never moved, so growing the table never copies what it holds; a row sits whole in one
-// block.
+// block: its cell count, the end of each cell, then the cells' bytes. Only the row positions
+// are kept apart.
 class TabelaTexto {
  public:
   // Appends a row of cells.
@@ -32,9 +33,7 @@ class TabelaTexto {
   std::vector<std::unique_ptr<char, Liberar>> m_blocos;
   std::size_t m_livreNoBloco = 0;  // bytes left in the last block
   std::size_t m_usadoNoBloco = 0;
-  std::vector<std::uint64_t> m_posLinha;        // (block << 32) | offset of each row's bytes
-  std::vector<std::uint64_t> m_primeiraCelula;  // index in m_fimCelula of each row's first cell
-  std::vector<std::uint32_t> m_fimCelula;       // end of each cell, from its row's start
+  std::vector<std::uint64_t> m_posLinha;  // (block << 32) | offset of each row in its block
 };
 
 // An origem em memória over a TabelaTexto: exact totalLinhas, rows completed to the headers.
