@@ -77,6 +77,11 @@ struct Banco::Impl {
            nomeVfs()) {}
 
   static std::string nomeVfs() {
+    // Process-wide, and only before SQLite starts (later it is refused, harmlessly): a statement
+    // inside a transaction keeps its rollback copy in memory up to 4 MiB instead of 64 KiB. Each
+    // 200-row chunk of a bulk insert otherwise wrote its copy to a temporary file.
+    static const bool configurado = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 4 << 20) == SQLITE_OK;
+    (void)configurado;
     const char* nome = vfsLogAgrupado();
     return nome ? nome : "";
   }
