@@ -1,5 +1,6 @@
 #include "nucleo/execucao/preparar_job.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -125,6 +126,9 @@ void montarBlocos(leitura::Origem& origem, const validacao::ContextoMontagem& co
   try {
     const validacao::MontagemCompilada montagem(contexto);
     std::unordered_set<std::string> chavesVistas;
+    // Sized once from the row count the source already knows (growing step by step rehashed
+    // every key seen so far each time); bounded, as a spreadsheet's count may be an estimate.
+    chavesVistas.reserve(std::min<std::uint64_t>(origem.info().totalLinhas, 4'000'000));
     std::vector<leitura::Linha> lidas;
     std::size_t inicio = 0;
     for (;;) {
@@ -229,7 +233,7 @@ ResultadoPreparacao prepararJob(banco::Banco& banco, leitura::Origem& origem,
   // While several blocks share a transaction, the index pages they dirty (random dedupe keys:
   // nearly all of the dedupe index, ~35 MB on a job of 1,000,000 rows) stay in memory until
   // the commit instead of spilling to the log again and again. The connection's own bound
-  // (2 MiB by default) comes back afterwards.
+  // comes back afterwards.
   const CacheAmpliado cache(banco);
 
   // Assembly of the next blocks runs on a second thread while this one writes: the two take
