@@ -62,8 +62,14 @@ std::string_view DecodificadorLinhas::decodificar(std::string_view bruta, bool u
       const char* const fim = p + bruta.size();
       const char* q = p;
 #ifdef QUARVO_SSE2
-      while (fim - q >= 16 && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q))) == 0)
+      while (fim - q >= 16) {
+        const int altos = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
+        if (altos != 0) {
+          q += __builtin_ctz(static_cast<unsigned>(altos));
+          break;
+        }
         q += 16;
+      }
 #endif
       while (q < fim && static_cast<unsigned char>(*q) < 0x80) ++q;
       if (q == fim) return bruta;  // all ASCII: the same bytes
@@ -137,8 +143,13 @@ bool LinhasDecodificadas::proxima(std::string_view& texto, std::size_t* bytesBru
   std::string_view bruta;
   if (!m_leitor.proximaVista(bruta)) return false;
   if (bytesBrutos) *bytesBrutos = bruta.size();
-  texto =
-      m_decodificador.decodificar(bruta, m_utf8 && m_trechoValido && m_leitor.offset() <= m_verificadoAte);
+  const bool valido = m_utf8 && m_trechoValido && m_leitor.offset() <= m_verificadoAte;
+  // Checked UTF-8 without a byte-order mark is the text itself: no call per line for it.
+  if (valido && !comecaComBom(bruta)) {
+    texto = bruta;
+    return true;
+  }
+  texto = m_decodificador.decodificar(bruta, valido);
   return true;
 }
 
