@@ -67,7 +67,12 @@ void vincularValor(SQLite::Statement& st, int indice, const Valor& valor) {
 struct Banco::Impl {
   std::filesystem::path arquivo;
   SQLite::Database db;
-  std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> cache;
+  // Looked up by the caller's text as is: no key string is built for a statement already cached.
+  struct HashTexto {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>, HashTexto, std::equal_to<>> cache;
   int profundidade = 0;  // open transaction levels (BEGIN, then savepoints)
   Rastreio rastreio;
 
@@ -87,9 +92,9 @@ struct Banco::Impl {
   }
 
   SQLite::Statement& preparar(std::string_view sql) {
-    std::string chave(sql);
-    if (auto it = cache.find(chave); it != cache.end()) return *it->second;
+    if (auto it = cache.find(sql); it != cache.end()) return *it->second;
     if (cache.size() >= kLimiteCache) cache.clear();
+    std::string chave(sql);
     auto st = std::make_unique<SQLite::Statement>(db, chave);
     auto& ref = *st;
     cache.emplace(std::move(chave), std::move(st));

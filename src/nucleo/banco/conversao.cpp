@@ -80,20 +80,24 @@ Job jobDe(const LinhaSql& l, std::size_t base) {
   return j;
 }
 
-JobLinha jobLinhaDe(const LinhaSql& l) {
-  Leitor r(l, 0);
+// Windows of job rows are read by the hundreds while sending: their texts (the payload above
+// all) are moved out of the result row rather than copied.
+JobLinha jobLinhaDe(LinhaSql&& l) {
+  auto& v = l.valores();
+  const auto inteiro = [&](std::size_t i) { return v.at(i).comoInteiro(); };
+  const auto texto = [&](std::size_t i) { return v.at(i).tirarTextoOuNulo(); };
   JobLinha j;
-  j.jobId = r.inteiro();
-  j.linha = r.inteiro();
-  j.chaveDedupe = r.textoOuNulo();
-  j.payloadJson = r.textoOuNulo();
-  j.status = r.texto();
-  j.registroId = r.textoOuNulo();
-  j.tentativas = r.inteiro();
-  j.estagio = r.textoOuNulo();
-  j.erro = r.textoOuNulo();
-  j.atualizadoEm = r.textoOuNulo();
-  j.operacao = r.textoOuNulo();
+  j.jobId = inteiro(0);
+  j.linha = inteiro(1);
+  j.chaveDedupe = texto(2);
+  j.payloadJson = texto(3);
+  j.status = texto(4).value_or("");
+  j.registroId = texto(5);
+  j.tentativas = inteiro(6);
+  j.estagio = texto(7);
+  j.erro = texto(8);
+  j.atualizadoEm = texto(9);
+  j.operacao = texto(10);
   return j;
 }
 

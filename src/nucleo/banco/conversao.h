@@ -15,7 +15,7 @@ std::string listaColunas(std::string_view tabela, std::string_view prefixo = "")
 
 Template templateDe(const LinhaSql& l);
 Job jobDe(const LinhaSql& l, std::size_t base = 0);
-JobLinha jobLinhaDe(const LinhaSql& l);
+JobLinha jobLinhaDe(LinhaSql&& l);
 EntradaLog entradaLogDe(const LinhaSql& l);
 Conciliacao conciliacaoDe(const LinhaSql& l);
 Vinculo vinculoDe(const LinhaSql& l);

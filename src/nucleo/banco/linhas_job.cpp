@@ -17,10 +17,10 @@ const std::string& selecaoLinhas() {
   return s;
 }
 
-std::vector<JobLinha> linhasDe(const std::vector<LinhaSql>& linhas) {
+std::vector<JobLinha> linhasDe(std::vector<LinhaSql>&& linhas) {
   std::vector<JobLinha> r;
   r.reserve(linhas.size());
-  for (const auto& l : linhas) r.push_back(detalhe::jobLinhaDe(l));
+  for (auto& l : linhas) r.push_back(detalhe::jobLinhaDe(std::move(l)));
   return r;
 }
 

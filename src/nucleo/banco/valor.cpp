@@ -49,6 +49,11 @@ std::optional<std::string> Valor::textoOuNulo() const {
   return comoTexto();
 }
 
+std::optional<std::string> Valor::tirarTextoOuNulo() {
+  if (auto* s = std::get_if<std::string>(&m_v)) return std::move(*s);
+  return textoOuNulo();
+}
+
 const Valor* LinhaSql::buscar(std::string_view coluna) const {
   const auto& nomes = *m_colunas;
   for (std::size_t i = 0; i < nomes.size() && i < m_valores.size(); ++i)

@@ -53,6 +53,8 @@ class Valor {
   // The same readings, with NULL as nullopt.
   std::optional<std::int64_t> inteiroOuNulo() const;
   std::optional<std::string> textoOuNulo() const;
+  // textoOuNulo, moving a text out instead of copying it (the value keeps an empty text).
+  std::optional<std::string> tirarTextoOuNulo();
 
   bool operator==(const Valor&) const = default;
 
@@ -71,6 +73,7 @@ class LinhaSql {
 
   const std::vector<std::string>& colunas() const { return *m_colunas; }
   const std::vector<Valor>& valores() const { return m_valores; }
+  std::vector<Valor>& valores() { return m_valores; }
   std::size_t tamanho() const { return m_valores.size(); }
 
   // The value of the first column with that name; nullptr when the row has none.
