@@ -107,6 +107,27 @@ void anexarIndice(std::string& prefixo, std::size_t i) {
   prefixo.push_back(']');
 }
 
+// An array that meets a composite element: the scalars before it become entries of their own,
+// "prefixo[i]", like every element after it.
+void escalaresPorElemento(Pares& pares, std::string& prefixo, std::vector<std::string>& escalares) {
+  const std::size_t base = prefixo.size();
+  for (std::size_t i = 0; i < escalares.size(); ++i) {
+    anexarIndice(prefixo, i);
+    pares.novo(prefixo).second.swap(escalares[i]);
+    prefixo.resize(base);
+  }
+}
+
+// An array of scalars only: one entry, their texts joined by ", ".
+void juntarEscalares(Pares& pares, const std::string& prefixo, const std::vector<std::string>& escalares) {
+  std::string& junto = pares.novo(prefixo).second;
+  junto.clear();
+  for (std::size_t i = 0; i < escalares.size(); ++i) {
+    if (i > 0) junto.append(", ");
+    junto.append(escalares[i]);
+  }
+}
+
 // Flattens a value under `prefixo` (grown and restored in place, so keys cost no allocation).
 class Achatador {
  public:
@@ -162,11 +183,7 @@ class Achatador {
       const bool composto = tipo == od::json_type::object || tipo == od::json_type::array;
       if (!porElemento && composto) {
         porElemento = true;
-        for (std::size_t i = 0; i < escalares.size(); ++i) {
-          anexarIndice(prefixo, i);
-          m_pares.novo(prefixo).second.swap(escalares[i]);
-          prefixo.resize(base);
-        }
+        escalaresPorElemento(m_pares, prefixo, escalares);
       }
       if (porElemento) {
         if (profundidade + 1 > kProfundidadeMaxima) return simdjson::DEPTH_ERROR;
@@ -181,14 +198,7 @@ class Achatador {
       }
       ++indice;
     }
-    if (!porElemento) {
-      std::string& junto = m_pares.novo(prefixo).second;
-      junto.clear();
-      for (std::size_t i = 0; i < escalares.size(); ++i) {
-        if (i > 0) junto.append(", ");
-        junto.append(escalares[i]);
-      }
-    }
+    if (!porElemento) juntarEscalares(m_pares, prefixo, escalares);
     return simdjson::SUCCESS;
   }
 
@@ -277,11 +287,7 @@ class AchatadorDom {
       const bool composto = tipo == T::OBJECT || tipo == T::ARRAY;
       if (!porElemento && composto) {
         porElemento = true;
-        for (std::size_t i = 0; i < escalares.size(); ++i) {
-          anexarIndice(prefixo, i);
-          m_pares.novo(prefixo).second.swap(escalares[i]);
-          prefixo.resize(base);
-        }
+        escalaresPorElemento(m_pares, prefixo, escalares);
       }
       if (porElemento) {
         if (profundidade + 1 > kProfundidadeMaxima) return simdjson::DEPTH_ERROR;
@@ -296,14 +302,7 @@ class AchatadorDom {
       }
       ++indice;
     }
-    if (!porElemento) {
-      std::string& junto = m_pares.novo(prefixo).second;
-      junto.clear();
-      for (std::size_t i = 0; i < escalares.size(); ++i) {
-        if (i > 0) junto.append(", ");
-        junto.append(escalares[i]);
-      }
-    }
+    if (!porElemento) juntarEscalares(m_pares, prefixo, escalares);
     return simdjson::SUCCESS;
   }
 
