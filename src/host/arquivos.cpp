@@ -7,16 +7,24 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <stdexcept>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include <simdjson.h>
 
 #include "host/encoding.h"
 #include "host/erro_sistema.h"
@@ -282,10 +290,127 @@ std::size_t tamanhoLeitura(std::uint64_t pedido, const struct stat& st, std::uin
 
 // ---- LeitorLinhas ------------------------------------------------------------------------
 
+// Reads a file ahead on a thread of its own, one buffer at a time, while the lines of the
+// buffer before are used: copying the file's pages into the process is a quarter of the time
+// of reading a big file line by line, and this way it overlaps with what the caller does with
+// the lines. Buffers go round between the two threads; the reader keeps at most two ready.
+class LeituraAntecipada {
+ public:
+  struct Pedaco {
+    char* mem = nullptr;  // the buffer; its bytes start at mem + kCabeca
+    std::size_t n = 0;    // 0: the end of the file
+    std::uint64_t offset = 0;
+    int erro = 0;  // errno of a failed read
+    // Whole lines of the buffer checked as valid UTF-8: [utf8Ini, utf8Fim) from mem + kCabeca,
+    // from the byte after its first line feed to the end of its last one (empty: not checked).
+    std::size_t utf8Ini = 0, utf8Fim = 0;
+  };
+  static constexpr std::size_t kCabeca = 4096;  // room for the unread tail of the buffer before
+
+  // verificarUtf8: check each buffer's whole lines as UTF-8 on the way (for a UTF-8 file).
+  LeituraAntecipada(int fd, std::uint64_t offset, std::vector<char*> livres, bool verificarUtf8)
+      : m_fd(fd), m_offset(offset), m_utf8(verificarUtf8), m_livres(std::move(livres)), m_thread([this] {
+          trabalhar();
+        }) {}
+  ~LeituraAntecipada() {
+    {
+      std::lock_guard<std::mutex> trava(m_mutex);
+      m_parar = true;
+    }
+    m_cv.notify_all();
+    m_thread.join();
+  }
+  LeituraAntecipada(const LeituraAntecipada&) = delete;
+  LeituraAntecipada& operator=(const LeituraAntecipada&) = delete;
+
+  // The next buffer of the file, in file order; waits for it.
+  Pedaco pegar() {
+    std::unique_lock<std::mutex> trava(m_mutex);
+    m_cv.wait(trava, [this] { return !m_prontos.empty(); });
+    const Pedaco p = m_prontos.front();
+    m_prontos.pop_front();
+    trava.unlock();
+    m_cv.notify_all();
+    return p;
+  }
+  // A buffer the caller is done with.
+  void devolver(char* mem) {
+    {
+      std::lock_guard<std::mutex> trava(m_mutex);
+      m_livres.push_back(mem);
+    }
+    m_cv.notify_all();
+  }
+
+ private:
+  void trabalhar() {
+    std::unique_lock<std::mutex> trava(m_mutex);
+    for (;;) {
+      m_cv.wait(trava, [this] { return m_parar || (!m_livres.empty() && !m_acabou); });
+      if (m_parar) return;
+      Pedaco p;
+      p.mem = m_livres.back();
+      m_livres.pop_back();
+      p.offset = m_offset;
+      trava.unlock();
+      while (p.n < kBuffer) {
+        const ssize_t r =
+            ::pread(m_fd, p.mem + kCabeca + p.n, kBuffer - p.n, static_cast<off_t>(m_offset + p.n));
+        if (r < 0) {
+          if (errno == EINTR) continue;
+          p.erro = errno;
+          break;
+        }
+        if (r == 0) break;
+        p.n += static_cast<std::size_t>(r);
+      }
+      if (m_utf8 && !p.erro) verificar(p);
+      trava.lock();
+      m_offset += p.n;
+      // After the end or a failure there is nothing more to read: the caller stops there.
+      if (p.n < kBuffer || p.erro) m_acabou = true;
+      if (p.erro) p.n = 0;
+      m_prontos.push_back(p);
+      if (m_acabou && p.n > 0) {
+        // The end comes as a buffer of its own, so the caller sees it as with plain reads.
+        m_prontos.push_back(Pedaco{nullptr, 0, m_offset, 0});
+      }
+      m_cv.notify_all();
+    }
+  }
+
+  static void verificar(Pedaco& p) {
+    const char* d = p.mem + kCabeca;
+    const void* primeira = std::memchr(d, '\n', p.n);
+    if (!primeira) return;
+    const std::size_t a = static_cast<std::size_t>(static_cast<const char*>(primeira) - d) + 1;
+    const std::size_t b = static_cast<std::size_t>(static_cast<const char*>(::memrchr(d, '\n', p.n)) - d) + 1;
+    if (b > a && simdjson::validate_utf8(d + a, b - a)) {
+      p.utf8Ini = a;
+      p.utf8Fim = b;
+    }
+  }
+
+  const int m_fd;
+  std::uint64_t m_offset;
+  const bool m_utf8;
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  std::deque<Pedaco> m_prontos;
+  std::vector<char*> m_livres;
+  bool m_parar = false;
+  bool m_acabou = false;
+  std::thread m_thread;  // last: starts once the rest is in place
+};
+
 struct LeitorLinhas::Estado {
+  static constexpr std::size_t kCabeca = LeituraAntecipada::kCabeca;
+  static constexpr std::size_t kTamanhoMem = kCabeca + kBuffer + LeitorLinhas::kFolgaVista;
+  // Three buffers: one in use, two for the reading ahead. The slack after each keeps views of
+  // its last line readable past their end.
+  std::unique_ptr<char[]> mem[3] = {std::unique_ptr<char[]>(new char[kTamanhoMem]()), nullptr, nullptr};
+  char* buf = mem[0].get();
   Descritor arquivo;
-  // The slack after the buffer keeps views of its last line readable past their end.
-  std::unique_ptr<char[]> buf{new char[kBuffer + LeitorLinhas::kFolgaVista]()};
   std::string linha;            // a line proximaVista could not view in place
   std::size_t ini = 0;          // next unread byte in buf
   std::size_t fim = 0;          // end of the valid bytes in buf
@@ -294,19 +419,57 @@ struct LeitorLinhas::Estado {
   std::string encoding;         // as splitting and decoding use it
   Unidade unidade = Unidade::byte;
   std::size_t tamanhoBom = 0;  // byte-order mark at file offset 0
+  int leituras = 0;            // plain reads so far
+  int erro = 0;                // a failed read ahead
+  std::size_t utf8Ini = 0;     // lines of buf checked as UTF-8 while reading ahead
+  std::size_t utf8Fim = 0;
+  // Started on the third buffer, so that a reader of a few lines never starts a thread.
+  // Declared after the file and the buffers: it stops before they go.
+  std::unique_ptr<LeituraAntecipada> antecipada;
 
-  // Moves the unread tail to the front and reads more; answers how many bytes came in.
+  // Moves the unread tail to the front and reads more; answers how many bytes came in. Called
+  // with at most one code unit unread (callers take every whole line first).
   std::size_t encher() {
     if (acabou) return 0;
+    if (erro) falhar("Falha ao ler", erro);
+    if (!antecipada && leituras >= 2) {
+      mem[1].reset(new char[kTamanhoMem]());
+      mem[2].reset(new char[kTamanhoMem]());
+      antecipada = std::make_unique<LeituraAntecipada>(
+          arquivo.fd(), offsetBuf + fim, std::vector<char*>{mem[1].get(), mem[2].get()}, encoding == "UTF-8");
+    }
+    if (antecipada) {
+      const std::size_t resto = fim - ini;
+      if (resto > kCabeca) throw std::logic_error("LeitorLinhas: sobra maior que a cabeça do buffer");
+      const LeituraAntecipada::Pedaco p = antecipada->pegar();
+      // A failure stays: the reader has stopped, and every later call fails the same way.
+      if (p.erro) erro = p.erro;
+      if (erro) falhar("Falha ao ler", erro);
+      if (p.n == 0) {
+        if (p.mem) antecipada->devolver(p.mem);
+        acabou = true;
+        return 0;
+      }
+      std::memcpy(p.mem + kCabeca - resto, buf + ini, resto);
+      antecipada->devolver(buf);
+      buf = p.mem;
+      utf8Ini = kCabeca + p.utf8Ini;
+      utf8Fim = kCabeca + p.utf8Fim;
+      offsetBuf = p.offset - kCabeca;
+      ini = kCabeca - resto;
+      fim = kCabeca + p.n;
+      return p.n;
+    }
     if (ini > 0) {
       const std::size_t resto = fim - ini;
-      if (resto) std::memmove(buf.get(), buf.get() + ini, resto);
+      if (resto) std::memmove(buf, buf + ini, resto);
       offsetBuf += ini;
       fim = resto;
       ini = 0;
     }
     if (fim == kBuffer) return 0;  // nothing was consumed: no room to read into
-    const std::size_t r = lerAte(arquivo.fd(), buf.get() + fim, kBuffer - fim);
+    const std::size_t r = lerAte(arquivo.fd(), buf + fim, kBuffer - fim);
+    ++leituras;
     if (r == 0) acabou = true;
     fim += r;
     return r;
@@ -315,7 +478,7 @@ struct LeitorLinhas::Estado {
   // Finds the next line feed at or after ini. Answers {start of the feed, its length} or, when
   // none is in the buffer, {end of the whole units that can be taken, 0}.
   std::pair<std::size_t, std::size_t> procurarQuebra() const {
-    const char* b = buf.get();
+    const char* b = buf;
     if (unidade == Unidade::byte) {
       const void* q = std::memchr(b + ini, '\n', fim - ini);
       if (q) return {static_cast<std::size_t>(static_cast<const char*>(q) - b), 1};
@@ -346,19 +509,19 @@ struct LeitorLinhas::Estado {
       }
       const auto [pos, tam] = procurarQuebra();
       if (tam) {
-        if (destino) destino->append(buf.get() + ini, pos + tam - ini);
+        if (destino) destino->append(buf + ini, pos + tam - ini);
         ini = pos + tam;
         return true;
       }
       if (pos > ini) {
-        if (destino) destino->append(buf.get() + ini, pos - ini);
+        if (destino) destino->append(buf + ini, pos - ini);
         ini = pos;
         consumiu = true;
       }
       if (encher() == 0) {
         // End of file: whatever is left (an odd byte) closes the line.
         if (ini < fim) {
-          if (destino) destino->append(buf.get() + ini, fim - ini);
+          if (destino) destino->append(buf + ini, fim - ini);
           ini = fim;
           consumiu = true;
         }
@@ -426,7 +589,7 @@ bool LeitorLinhas::proximaVista(std::string_view& bytes) {
   // A whole line in the buffer is viewed where it lies; anything else (UTF-16, the first line
   // after a byte-order mark, a line crossing the buffer's end) goes through proximaBruta.
   if (e.unidade == Unidade::byte && e.ini < e.fim && !(e.tamanhoBom && e.offsetBuf + e.ini == 0)) {
-    const char* b = e.buf.get();
+    const char* b = e.buf;
     const void* q = std::memchr(b + e.ini, '\n', e.fim - e.ini);
     if (q) {
       const auto pos = static_cast<std::size_t>(static_cast<const char*>(q) - b);
@@ -444,8 +607,16 @@ bool LeitorLinhas::proximaVista(std::string_view& bytes) {
   return true;
 }
 
+bool LeitorLinhas::utf8Verificado(std::uint64_t& inicio, std::uint64_t& fim) const {
+  const Estado& e = *m_estado;
+  if (e.utf8Fim <= e.utf8Ini) return false;
+  inicio = e.offsetBuf + e.utf8Ini;
+  fim = e.offsetBuf + e.utf8Fim;
+  return true;
+}
+
 std::string_view LeitorLinhas::adiante() const {
-  return std::string_view(m_estado->buf.get() + m_estado->ini, m_estado->fim - m_estado->ini);
+  return std::string_view(m_estado->buf + m_estado->ini, m_estado->fim - m_estado->ini);
 }
 
 bool LeitorLinhas::proxima(std::string& linha) {
@@ -468,7 +639,7 @@ std::uint64_t LeitorLinhas::pularLinhas(std::uint64_t n) {
       if (noMeio) ++pulados;
       return pulados;
     }
-    const char* b = e.buf.get();
+    const char* b = e.buf;
     const std::uint64_t quebras = contarQuebras(b + e.ini, e.fim - e.ini);
     if (pulados + quebras < n) {
       pulados += quebras;

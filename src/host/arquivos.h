@@ -86,6 +86,9 @@ class LeitorLinhas {
   // The bytes already read ahead of the next line (the buffered rest of the file), valid until
   // the next call on this reader. Lets a caller check a long stretch of lines at once.
   std::string_view adiante() const;
+  // File offsets [inicio, fim) of whole lines of the buffered stretch that the reading ahead
+  // (big UTF-8 files) found to be valid UTF-8; false when it has none to give.
+  bool utf8Verificado(std::uint64_t& inicio, std::uint64_t& fim) const;
   // Skips up to n lines without keeping them (at counting speed); answers how many it skipped,
   // fewer than n only at the end of the file.
   std::uint64_t pularLinhas(std::uint64_t n);

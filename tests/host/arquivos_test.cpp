@@ -278,6 +278,50 @@ TEST(LeitorLinhas, ConcordaComDivisaoSimples) {
   EXPECT_EQ(fim.linhas, std::vector<std::string>(linhas.end() - 3, linhas.end()));
 }
 
+// A big file is read ahead on another thread, which checks whole lines as UTF-8 on the way:
+// every line it vouches for must be valid, lines with faults (placed in many buffers, at
+// line starts and ends) must never be vouched for, and the lines and offsets must be those of
+// a plain split.
+TEST(LeitorLinhas, LeituraAntecipadaVerificaUtf8) {
+  PastaTemporaria t;
+  std::vector<std::string> linhas;
+  std::vector<std::uint64_t> inicios;
+  std::string conteudo;
+  for (int i = 0; i < 60000; ++i) {
+    std::string l = "linha " + std::to_string(i) + " a\xC3\xA7\xC3\xA3o " +
+                    std::string(static_cast<std::size_t>((i * 53) % 97), 'y');
+    if (i == 9000 || i == 41234) l += "\xC3";      // cut sequence at the line end
+    if (i == 20001 || i == 59999) l = "\xFF" + l;  // bad first byte
+    if (i == 33333) l.insert(5, "\xE2\x82");       // cut sequence inside
+    inicios.push_back(conteudo.size());
+    linhas.push_back(l);
+    conteudo += l + "\n";
+  }
+  const std::string p = t.escrever("antecipada.txt", conteudo);
+  ASSERT_GT(conteudo.size(), 4u * 262144u);
+  LeitorLinhas leitor(p, "UTF-8");
+  std::string_view v;
+  std::size_t n = 0, vouchadas = 0;
+  while (true) {
+    std::uint64_t a = 0, b = 0;
+    const bool temTrecho = leitor.utf8Verificado(a, b);
+    const std::uint64_t inicio = leitor.offset();
+    if (!leitor.proximaVista(v)) break;
+    ASSERT_LT(n, linhas.size());
+    ASSERT_EQ(inicio, inicios[n]);
+    ASSERT_EQ(v, linhas[n]) << "linha " << n;
+    if (temTrecho && a <= inicio && inicio + v.size() < b) {
+      ++vouchadas;
+      ASSERT_EQ(utf8Tolerante(v), v) << "linha " << n << " dada como válida";
+    }
+    ++n;
+  }
+  EXPECT_EQ(n, linhas.size());
+  EXPECT_EQ(leitor.offset(), conteudo.size());
+  // Most buffers hold no fault: their lines are vouched for.
+  EXPECT_GT(vouchadas, linhas.size() / 4);
+}
+
 TEST(LeitorLinhas, BrutaSemBomEEncodingEfetivo) {
   PastaTemporaria t;
   const std::string p = t.escrever("b.txt",

@@ -132,12 +132,19 @@ bool LinhasDecodificadas::proxima(std::string_view& texto, std::size_t* bytesBru
   if (m_utf8 && m_leitor.offset() >= m_verificadoAte) {
     // The buffered lines ahead are checked in one call: lines split at a line feed, so each
     // line of a valid stretch is valid on its own. A stretch with a fault leaves its lines to
-    // be checked one by one.
-    const std::string_view a = m_leitor.adiante();
-    const std::size_t ultima = a.rfind('\n');
-    if (ultima != std::string_view::npos) {
-      m_verificadoAte = m_leitor.offset() + ultima + 1;
-      m_trechoValido = simdjson::validate_utf8(a.data(), ultima + 1);
+    // be checked one by one. The file layer may have checked them already while reading ahead.
+    const std::uint64_t agora = m_leitor.offset();
+    std::uint64_t inicio = 0, fim = 0;
+    if (m_leitor.utf8Verificado(inicio, fim) && inicio <= agora && agora < fim) {
+      m_verificadoAte = fim;
+      m_trechoValido = true;
+    } else {
+      const std::string_view a = m_leitor.adiante();
+      const std::size_t ultima = a.rfind('\n');
+      if (ultima != std::string_view::npos) {
+        m_verificadoAte = agora + ultima + 1;
+        m_trechoValido = simdjson::validate_utf8(a.data(), ultima + 1);
+      }
     }
   }
   std::string_view bruta;
