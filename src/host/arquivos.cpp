@@ -296,9 +296,16 @@ std::size_t tamanhoLeitura(std::uint64_t pedido, const struct stat& st, std::uin
 // the lines. Buffers go round between the two threads; the reader keeps at most two ready.
 class LeituraAntecipada {
  public:
+  // A buffer of the reading ahead: its bytes start at mem() + kCabeca; `quebras`, the
+  // positions of its line feeds from there (one-byte line ends only).
+  struct Buffer {
+    std::unique_ptr<char[]> bytes;
+    std::vector<std::uint32_t> quebras;
+    char* mem() const { return bytes.get(); }
+  };
   struct Pedaco {
-    char* mem = nullptr;  // the buffer; its bytes start at mem + kCabeca
-    std::size_t n = 0;    // 0: the end of the file
+    Buffer* buffer = nullptr;
+    std::size_t n = 0;  // 0: the end of the file
     std::uint64_t offset = 0;
     int erro = 0;  // errno of a failed read
     // Whole lines of the buffer checked as valid UTF-8: [utf8Ini, utf8Fim) from mem + kCabeca,
@@ -306,12 +313,20 @@ class LeituraAntecipada {
     std::size_t utf8Ini = 0, utf8Fim = 0;
   };
   static constexpr std::size_t kCabeca = 4096;  // room for the unread tail of the buffer before
+  // Larger than the plain reads' buffer: fewer hand-overs between the threads.
+  static constexpr std::size_t kPedaco = std::size_t{1} << 20;
+  static constexpr std::size_t kTamanho = kCabeca + kPedaco + LeitorLinhas::kFolgaVista;
 
-  // verificarUtf8: check each buffer's whole lines as UTF-8 on the way (for a UTF-8 file).
-  LeituraAntecipada(int fd, std::uint64_t offset, std::vector<char*> livres, bool verificarUtf8)
-      : m_fd(fd), m_offset(offset), m_utf8(verificarUtf8), m_livres(std::move(livres)), m_thread([this] {
-          trabalhar();
-        }) {}
+  // indexar: list each buffer's line feeds (one-byte line ends); verificarUtf8: check its whole
+  // lines as UTF-8 (a UTF-8 file). Both on the way, on the reading thread.
+  LeituraAntecipada(int fd, std::uint64_t offset, std::vector<Buffer*> livres, bool indexar,
+                    bool verificarUtf8)
+      : m_fd(fd),
+        m_offset(offset),
+        m_indexar(indexar),
+        m_utf8(verificarUtf8),
+        m_livres(std::move(livres)),
+        m_thread([this] { trabalhar(); }) {}
   ~LeituraAntecipada() {
     {
       std::lock_guard<std::mutex> trava(m_mutex);
@@ -334,10 +349,10 @@ class LeituraAntecipada {
     return p;
   }
   // A buffer the caller is done with.
-  void devolver(char* mem) {
+  void devolver(Buffer* b) {
     {
       std::lock_guard<std::mutex> trava(m_mutex);
-      m_livres.push_back(mem);
+      m_livres.push_back(b);
     }
     m_cv.notify_all();
   }
@@ -349,13 +364,13 @@ class LeituraAntecipada {
       m_cv.wait(trava, [this] { return m_parar || (!m_livres.empty() && !m_acabou); });
       if (m_parar) return;
       Pedaco p;
-      p.mem = m_livres.back();
+      p.buffer = m_livres.back();
       m_livres.pop_back();
       p.offset = m_offset;
       trava.unlock();
-      while (p.n < kBuffer) {
-        const ssize_t r =
-            ::pread(m_fd, p.mem + kCabeca + p.n, kBuffer - p.n, static_cast<off_t>(m_offset + p.n));
+      char* const dados = p.buffer->mem() + kCabeca;
+      while (p.n < kPedaco) {
+        const ssize_t r = ::pread(m_fd, dados + p.n, kPedaco - p.n, static_cast<off_t>(m_offset + p.n));
         if (r < 0) {
           if (errno == EINTR) continue;
           p.erro = errno;
@@ -364,27 +379,54 @@ class LeituraAntecipada {
         if (r == 0) break;
         p.n += static_cast<std::size_t>(r);
       }
+      p.buffer->quebras.clear();
+      if (m_indexar && !p.erro) indexar(dados, p.n, p.buffer->quebras);
       if (m_utf8 && !p.erro) verificar(p);
       trava.lock();
       m_offset += p.n;
       // After the end or a failure there is nothing more to read: the caller stops there.
-      if (p.n < kBuffer || p.erro) m_acabou = true;
+      if (p.n < kPedaco || p.erro) m_acabou = true;
       if (p.erro) p.n = 0;
       m_prontos.push_back(p);
       if (m_acabou && p.n > 0) {
         // The end comes as a buffer of its own, so the caller sees it as with plain reads.
-        m_prontos.push_back(Pedaco{nullptr, 0, m_offset, 0});
+        Pedaco fim;
+        fim.offset = m_offset;
+        m_prontos.push_back(fim);
       }
       m_cv.notify_all();
     }
   }
 
-  static void verificar(Pedaco& p) {
-    const char* d = p.mem + kCabeca;
-    const void* primeira = std::memchr(d, '\n', p.n);
-    if (!primeira) return;
-    const std::size_t a = static_cast<std::size_t>(static_cast<const char*>(primeira) - d) + 1;
-    const std::size_t b = static_cast<std::size_t>(static_cast<const char*>(::memrchr(d, '\n', p.n)) - d) + 1;
+  static void indexar(const char* d, std::size_t n, std::vector<std::uint32_t>& q) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+      auto m = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)), lf)));
+      for (; m != 0; m &= m - 1)
+        q.push_back(static_cast<std::uint32_t>(i + static_cast<unsigned>(__builtin_ctz(m))));
+    }
+#endif
+    for (; i < n; ++i)
+      if (d[i] == '\n') q.push_back(static_cast<std::uint32_t>(i));
+  }
+
+  void verificar(Pedaco& p) const {
+    const char* d = p.buffer->mem() + kCabeca;
+    std::size_t a, b;
+    if (m_indexar) {
+      const auto& q = p.buffer->quebras;
+      if (q.empty()) return;
+      a = q.front() + 1;
+      b = q.back() + 1;
+    } else {
+      const void* primeira = std::memchr(d, '\n', p.n);
+      if (!primeira) return;
+      a = static_cast<std::size_t>(static_cast<const char*>(primeira) - d) + 1;
+      b = static_cast<std::size_t>(static_cast<const char*>(::memrchr(d, '\n', p.n)) - d) + 1;
+    }
     if (b > a && simdjson::validate_utf8(d + a, b - a)) {
       p.utf8Ini = a;
       p.utf8Fim = b;
@@ -393,11 +435,12 @@ class LeituraAntecipada {
 
   const int m_fd;
   std::uint64_t m_offset;
+  const bool m_indexar;
   const bool m_utf8;
   std::mutex m_mutex;
   std::condition_variable m_cv;
   std::deque<Pedaco> m_prontos;
-  std::vector<char*> m_livres;
+  std::vector<Buffer*> m_livres;
   bool m_parar = false;
   bool m_acabou = false;
   std::thread m_thread;  // last: starts once the rest is in place
@@ -405,11 +448,13 @@ class LeituraAntecipada {
 
 struct LeitorLinhas::Estado {
   static constexpr std::size_t kCabeca = LeituraAntecipada::kCabeca;
-  static constexpr std::size_t kTamanhoMem = kCabeca + kBuffer + LeitorLinhas::kFolgaVista;
-  // Three buffers: one in use, two for the reading ahead. The slack after each keeps views of
-  // its last line readable past their end.
-  std::unique_ptr<char[]> mem[3] = {std::unique_ptr<char[]>(new char[kTamanhoMem]()), nullptr, nullptr};
-  char* buf = mem[0].get();
+  // The plain reads' buffer; the reading ahead has three of its own (one in use here, two
+  // being filled). The slack after each keeps views of its last line readable past their end.
+  std::unique_ptr<char[]> mem{new char[kBuffer + LeitorLinhas::kFolgaVista]()};
+  std::unique_ptr<LeituraAntecipada::Buffer[]> adiante;
+  char* buf = mem.get();
+  LeituraAntecipada::Buffer* bufAdiante = nullptr;  // buf's, when it came from the reading ahead
+  std::size_t proximaQuebra = 0;                    // first of its line feeds not yet used
   Descritor arquivo;
   std::string linha;            // a line proximaVista could not view in place
   std::size_t ini = 0;          // next unread byte in buf
@@ -433,10 +478,14 @@ struct LeitorLinhas::Estado {
     if (acabou) return 0;
     if (erro) falhar("Falha ao ler", erro);
     if (!antecipada && leituras >= 2) {
-      mem[1].reset(new char[kTamanhoMem]());
-      mem[2].reset(new char[kTamanhoMem]());
-      antecipada = std::make_unique<LeituraAntecipada>(
-          arquivo.fd(), offsetBuf + fim, std::vector<char*>{mem[1].get(), mem[2].get()}, encoding == "UTF-8");
+      adiante.reset(new LeituraAntecipada::Buffer[3]);
+      std::vector<LeituraAntecipada::Buffer*> livres;
+      for (int k = 0; k < 3; ++k) {
+        adiante[k].bytes.reset(new char[LeituraAntecipada::kTamanho]());
+        livres.push_back(&adiante[k]);
+      }
+      antecipada = std::make_unique<LeituraAntecipada>(arquivo.fd(), offsetBuf + fim, std::move(livres),
+                                                       unidade == Unidade::byte, encoding == "UTF-8");
     }
     if (antecipada) {
       const std::size_t resto = fim - ini;
@@ -446,13 +495,15 @@ struct LeitorLinhas::Estado {
       if (p.erro) erro = p.erro;
       if (erro) falhar("Falha ao ler", erro);
       if (p.n == 0) {
-        if (p.mem) antecipada->devolver(p.mem);
+        if (p.buffer) antecipada->devolver(p.buffer);
         acabou = true;
         return 0;
       }
-      std::memcpy(p.mem + kCabeca - resto, buf + ini, resto);
-      antecipada->devolver(buf);
-      buf = p.mem;
+      std::memcpy(p.buffer->mem() + kCabeca - resto, buf + ini, resto);
+      if (bufAdiante) antecipada->devolver(bufAdiante);
+      bufAdiante = p.buffer;
+      proximaQuebra = 0;
+      buf = p.buffer->mem();
       utf8Ini = kCabeca + p.utf8Ini;
       utf8Fim = kCabeca + p.utf8Fim;
       offsetBuf = p.offset - kCabeca;
@@ -590,9 +641,19 @@ bool LeitorLinhas::proximaVista(std::string_view& bytes) {
   // after a byte-order mark, a line crossing the buffer's end) goes through proximaBruta.
   if (e.unidade == Unidade::byte && e.ini < e.fim && !(e.tamanhoBom && e.offsetBuf + e.ini == 0)) {
     const char* b = e.buf;
-    const void* q = std::memchr(b + e.ini, '\n', e.fim - e.ini);
+    const char* q;
+    if (e.bufAdiante) {
+      // The reading thread listed the buffer's line feeds: the next one at or after ini.
+      const auto& quebras = e.bufAdiante->quebras;
+      std::size_t k = e.proximaQuebra;
+      while (k < quebras.size() && Estado::kCabeca + quebras[k] < e.ini) ++k;
+      q = k < quebras.size() ? b + Estado::kCabeca + quebras[k] : nullptr;
+      e.proximaQuebra = k + 1;
+    } else {
+      q = static_cast<const char*>(std::memchr(b + e.ini, '\n', e.fim - e.ini));
+    }
     if (q) {
-      const auto pos = static_cast<std::size_t>(static_cast<const char*>(q) - b);
+      const auto pos = static_cast<std::size_t>(q - b);
       std::size_t n = pos - e.ini;
       while (n > 0 && b[e.ini + n - 1] == '\r') --n;
       bytes = std::string_view(b + e.ini, n);

@@ -270,6 +270,14 @@ TEST(LeitorLinhas, ConcordaComDivisaoSimples) {
       std::string denovo;
       EXPECT_EQ(outro.proxima(denovo), tem);
       EXPECT_EQ(denovo, seguinte);
+      // Views after a skip deep into the file (where the reading ahead lists line feeds).
+      LeitorLinhas vistas(p, "UTF-8");
+      vistas.pularLinhas(pular);
+      std::string_view v;
+      for (std::size_t k = pular; k < std::min<std::size_t>(pular + 3, linhas.size()); ++k) {
+        ASSERT_TRUE(vistas.proximaVista(v));
+        EXPECT_EQ(v, linhas[k]);
+      }
     } else {
       EXPECT_FALSE(leitor.proxima(l));
     }
@@ -287,18 +295,18 @@ TEST(LeitorLinhas, LeituraAntecipadaVerificaUtf8) {
   std::vector<std::string> linhas;
   std::vector<std::uint64_t> inicios;
   std::string conteudo;
-  for (int i = 0; i < 60000; ++i) {
+  for (int i = 0; i < 120000; ++i) {
     std::string l = "linha " + std::to_string(i) + " a\xC3\xA7\xC3\xA3o " +
                     std::string(static_cast<std::size_t>((i * 53) % 97), 'y');
-    if (i == 9000 || i == 41234) l += "\xC3";      // cut sequence at the line end
-    if (i == 20001 || i == 59999) l = "\xFF" + l;  // bad first byte
-    if (i == 33333) l.insert(5, "\xE2\x82");       // cut sequence inside
+    if (i == 9000 || i == 50001) l += "\xC3";      // cut sequence at the line end
+    if (i == 9001 || i == 119999) l = "\xFF" + l;  // bad first byte
+    if (i == 50000) l.insert(5, "\xE2\x82");       // cut sequence inside
     inicios.push_back(conteudo.size());
     linhas.push_back(l);
     conteudo += l + "\n";
   }
   const std::string p = t.escrever("antecipada.txt", conteudo);
-  ASSERT_GT(conteudo.size(), 4u * 262144u);
+  ASSERT_GT(conteudo.size(), std::size_t{6} << 20);  // several buffers of the reading ahead
   LeitorLinhas leitor(p, "UTF-8");
   std::string_view v;
   std::size_t n = 0, vouchadas = 0;
