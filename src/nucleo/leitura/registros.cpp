@@ -1,6 +1,7 @@
 #include "nucleo/leitura/registros.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -10,10 +11,17 @@
 #include <emmintrin.h>
 #define QUARVO_SSE2 1
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QUARVO_AVX512 1
+#define QUARVO_ALVO_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,pclmul,popcnt,bmi,bmi2")))
+#endif
 
 namespace quarvo::leitura {
 
 namespace {
+
+std::atomic<bool> g_instrucoesLargas{true};
 
 // The first character of a text (its UTF-8 bytes); empty for an empty text.
 std::string primeiroCaractere(std::string_view s) {
@@ -70,9 +78,18 @@ MontadorRegistros::MontadorRegistros(std::string_view delimitador, std::string_v
     : m_delimitador(primeiroCaractere(delimitador)),
       m_aspas(primeiroCaractere(aspas)),
       m_dobradas(aspasDobradas) {
+#ifdef QUARVO_AVX512
+  m_avx512 = g_instrucoesLargas && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+             __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("popcnt") &&
+             __builtin_cpu_supports("bmi2");
+#endif
   // One byte each, distinct, and not NUL (the structural pass pads lines with NUL).
   m_rapido = m_delimitador.size() == 1 && m_aspas.size() <= 1 && m_delimitador[0] != '\0' &&
              (m_aspas.empty() || (m_aspas[0] != '\0' && m_aspas[0] != m_delimitador[0]));
+}
+
+void MontadorRegistros::usarInstrucoesLargas(bool sim) {
+  g_instrucoesLargas = sim;
 }
 
 void MontadorRegistros::fecharCelula(Linha& linha) {
@@ -110,45 +127,88 @@ bool MontadorRegistros::alimentar(std::string_view texto, Linha& linha, bool fol
 
 namespace {
 
-// Bit i set: the parity of set bits 0..i of x.
-inline std::uint64_t prefixoXor(std::uint64_t x) {
-  x ^= x << 1;
-  x ^= x << 2;
-  x ^= x << 4;
-  x ^= x << 8;
-  x ^= x << 16;
-  x ^= x << 32;
-  return x;
-}
-
-// Bits of the 64 bytes at p equal to a, and equal to b.
-inline void mascaras(const char* p, char a, char b, std::uint64_t& ma, std::uint64_t& mb) {
+// What the structural pass needs of the CPU: the bits of the 64 bytes at p equal to a and to
+// b, the running parity of a mask's bits, and a bit count. The portable set uses SSE2; CPUs
+// with AVX-512 get a set that does each in one or two instructions.
+struct Sse2 {
+  static inline void mascaras(const char* p, char a, char b, std::uint64_t& ma, std::uint64_t& mb) {
 #ifdef QUARVO_SSE2
-  const __m128i va = _mm_set1_epi8(a);
-  const __m128i vb = _mm_set1_epi8(b);
-  ma = mb = 0;
-  for (int k = 0; k < 4; ++k) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    ma |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, va))))
-          << (16 * k);
-    mb |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, vb))))
-          << (16 * k);
-  }
+    const __m128i va = _mm_set1_epi8(a);
+    const __m128i vb = _mm_set1_epi8(b);
+    ma = mb = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      ma |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, va))))
+            << (16 * k);
+      mb |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, vb))))
+            << (16 * k);
+    }
 #else
-  ma = mb = 0;
-  for (int k = 0; k < 64; ++k) {
-    ma |= static_cast<std::uint64_t>(p[k] == a) << k;
-    mb |= static_cast<std::uint64_t>(p[k] == b) << k;
-  }
+    ma = mb = 0;
+    for (int k = 0; k < 64; ++k) {
+      ma |= static_cast<std::uint64_t>(p[k] == a) << k;
+      mb |= static_cast<std::uint64_t>(p[k] == b) << k;
+    }
 #endif
-}
+  }
+  // Bit i set: the parity of set bits 0..i of x.
+  static inline std::uint64_t prefixoXor(std::uint64_t x) {
+    x ^= x << 1;
+    x ^= x << 2;
+    x ^= x << 4;
+    x ^= x << 8;
+    x ^= x << 16;
+    x ^= x << 32;
+    return x;
+  }
+  // Cells hold few quotes; this avoids a library call where no popcount instruction is assumed.
+  static inline int contar(std::uint64_t x) {
+    int n = 0;
+    for (; x != 0; x &= x - 1) ++n;
+    return n;
+  }
+};
 
-// Set bits of x; cells hold few quotes, and this avoids a library call on CPUs where the
-// build cannot assume a popcount instruction.
-inline int contar(std::uint64_t x) {
-  int n = 0;
-  for (; x != 0; x &= x - 1) ++n;
-  return n;
+#ifdef QUARVO_AVX512
+struct Avx512 {
+  QUARVO_ALVO_AVX512 static inline void mascaras(const char* p, char a, char b, std::uint64_t& ma,
+                                                 std::uint64_t& mb) {
+    const __m512i x = _mm512_loadu_si512(p);
+    ma = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(a));
+    mb = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(b));
+  }
+  QUARVO_ALVO_AVX512 static inline std::uint64_t prefixoXor(std::uint64_t x) {
+    // Carry-less product with all ones: bit i is the xor of bits 0..i.
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(
+        _mm_clmulepi64_si128(_mm_set_epi64x(0, static_cast<long long>(x)), _mm_set1_epi8(-1), 0)));
+  }
+  QUARVO_ALVO_AVX512 static inline int contar(std::uint64_t x) { return __builtin_popcountll(x); }
+};
+#endif
+
+// celula = the n bytes at a. Columns often keep their width from row to row (documents,
+// dates, codes, states): a value as long as the one before is copied over it with a few fixed
+// moves, inside the value's own bytes, instead of a library call per cell.
+inline void escrever(std::string& celula, const char* a, std::size_t n) {
+  if (celula.size() != n || n > 32) {
+    celula.assign(a, n);
+    return;
+  }
+  char* d = celula.data();
+  if (n >= 16) {
+    std::memcpy(d, a, 16);
+    std::memcpy(d + n - 16, a + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(d, a, 8);
+    std::memcpy(d + n - 8, a + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(d, a, 4);
+    std::memcpy(d + n - 4, a + n - 4, 4);
+  } else if (n > 0) {
+    d[0] = a[0];
+    d[n / 2] = a[n / 2];
+    d[n - 1] = a[n - 1];
+  }
 }
 
 // Bits below position i (0 <= i <= 64).
@@ -181,7 +241,7 @@ inline __attribute__((always_inline)) void MontadorRegistros::celulaDe(const cha
   const auto primeiro = static_cast<unsigned char>(*a);
   const auto ultimo = static_cast<unsigned char>(b[-1]);
   if (primeiro > 0x20 && primeiro < 0x80 && ultimo > 0x20 && ultimo < 0x80) {
-    celula.assign(a, b);
+    escrever(celula, a, static_cast<std::size_t>(b - a));
   } else {
     const std::string_view v(a, static_cast<std::size_t>(b - a));
     const auto [x, y] = comum::limitesSemEspaco(v);
@@ -211,6 +271,24 @@ void MontadorRegistros::celulaComAspas(const char* a, const char* b, std::string
 // flips it twice, so the parity is the quoted state). Answers false, leaving `linha` to be
 // filled again, when the line ends inside quotes. Delimiter and quote of one byte each.
 bool MontadorRegistros::linhaInteira(std::string_view texto, Linha& linha, bool folga) {
+#ifdef QUARVO_AVX512
+  if (m_avx512) return linhaInteiraAvx512(texto, linha, folga);
+#endif
+  return linhaInteiraCom<Sse2>(texto, linha, folga);
+}
+
+#ifdef QUARVO_AVX512
+// Flattened: the wide helpers are inlined only into a caller built for the same CPU.
+__attribute__((flatten)) QUARVO_ALVO_AVX512 bool MontadorRegistros::linhaInteiraAvx512(std::string_view texto,
+                                                                                       Linha& linha,
+                                                                                       bool folga) {
+  return linhaInteiraCom<Avx512>(texto, linha, folga);
+}
+#endif
+
+template <class Cpu>
+inline __attribute__((always_inline)) bool MontadorRegistros::linhaInteiraCom(std::string_view texto,
+                                                                              Linha& linha, bool folga) {
   const char d = m_delimitador[0];
   const bool temAspas = !m_aspas.empty();
   const char q = temAspas ? m_aspas[0] : d;
@@ -230,19 +308,19 @@ bool MontadorRegistros::linhaInteira(std::string_view texto, Linha& linha, bool 
       p = resto;
     }
     std::uint64_t md, mq;
-    mascaras(p, d, q, md, mq);
+    Cpu::mascaras(p, d, q, md, mq);
     const std::uint64_t valido = abaixo(static_cast<int>(k));
     md &= valido;
     mq = temAspas ? (mq & valido) : 0;
     // Without quotes in the chunk the state stays what it was.
-    const std::uint64_t dentro = mq ? prefixoXor(mq) ^ paridade : paridade;
+    const std::uint64_t dentro = mq ? Cpu::prefixoXor(mq) ^ paridade : paridade;
     std::uint64_t separa = md & ~dentro;
     std::uint64_t restoAspas = mq;  // quotes of this chunk not yet given to a cell
     while (separa != 0) {
       const int i = __builtin_ctzll(separa);
       separa &= separa - 1;
       const std::uint64_t daCelula = restoAspas & abaixo(i);
-      aspasCelula += static_cast<std::size_t>(contar(daCelula));
+      aspasCelula += static_cast<std::size_t>(Cpu::contar(daCelula));
       restoAspas ^= daCelula;
       if (linha.size() <= celula) linha.emplace_back();
       celulaDe(base + inicioCelula, base + pos + static_cast<std::size_t>(i), aspasCelula, linha[celula]);
@@ -250,7 +328,7 @@ bool MontadorRegistros::linhaInteira(std::string_view texto, Linha& linha, bool 
       inicioCelula = pos + static_cast<std::size_t>(i) + 1;
       aspasCelula = 0;
     }
-    aspasCelula += static_cast<std::size_t>(contar(restoAspas));
+    aspasCelula += static_cast<std::size_t>(Cpu::contar(restoAspas));
     paridade = (dentro >> 63) ? ~0ULL : 0;
   }
   if (paridade != 0) return false;

@@ -43,18 +43,26 @@ class MontadorRegistros {
   // Forgets an open record.
   void reiniciar() { m_aberto = false; }
 
+  // Whether instances made from now on may use the CPU's wide vector instructions when it has
+  // them (on by default; tests turn it off to check the portable path too). Process-wide.
+  static void usarInstrucoesLargas(bool sim);
+
  private:
   void fecharCelula(Linha& linha);
   void percorrerGeral(std::string_view texto, Linha& linha);
   void percorrerRapido(std::string_view texto, Linha& linha);
   bool linhaInteira(std::string_view texto, Linha& linha, bool folga);
+  bool linhaInteiraAvx512(std::string_view texto, Linha& linha, bool folga);
+  template <class Cpu>
+  bool linhaInteiraCom(std::string_view texto, Linha& linha, bool folga);
   void celulaDe(const char* a, const char* b, std::size_t aspas, std::string& celula) const;
   void celulaComAspas(const char* a, const char* b, std::string& celula) const;
 
   std::string m_delimitador;
   std::string m_aspas;
   bool m_dobradas;
-  bool m_rapido;  // delimiter and quote of one byte each (or no quote)
+  bool m_rapido;          // delimiter and quote of one byte each (or no quote)
+  bool m_avx512 = false;  // the CPU has what the wide structural pass uses
   bool m_aberto = false;
   bool m_entreAspas = false;
   std::size_t m_celula = 0;  // index of the cell being written

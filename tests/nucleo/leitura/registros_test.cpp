@@ -12,8 +12,19 @@ using V = std::vector<std::string>;
 
 // Records alone and inside a bigger buffer whose bytes after the record hold delimiters and
 // quotes that must not count.
-TEST(DividirCampos, IgualARegraCaractereACaractere) {
+// Both structural passes (the portable one and the one for wide vector instructions, where the
+// CPU has them) must agree with the reference; one row's storage serves every record, so cells
+// are also written over values of every length.
+class DividirCamposPorCpu : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { MontadorRegistros::usarInstrucoesLargas(GetParam()); }
+  void TearDown() override { MontadorRegistros::usarInstrucoesLargas(true); }
+};
+INSTANTIATE_TEST_SUITE_P(Instrucoes, DividirCamposPorCpu, ::testing::Values(true, false));
+
+TEST_P(DividirCamposPorCpu, IgualARegraCaractereACaractere) {
   std::mt19937 gerador(23);
+  Linha linha;
   const char* pedacos[] = {"a", "bc", ";", ",", "\"", "'", " ", "\t", "é", "§", "\n", "\xC2\xA0", "x"};
   const std::pair<const char*, const char*> regras[] = {
       {";", "\""}, {",", "'"}, {"§", "\""}, {";", ""}, {"\t", "§"}};
@@ -28,10 +39,29 @@ TEST(DividirCampos, IgualARegraCaractereACaractere) {
         << ::testing::PrintToString(r) << " " << d << " " << q << " " << dobradas;
     const std::string buffer = r + std::string(32, '"') + std::string(32, ';');
     MontadorRegistros montador(d, q, dobradas);
-    Linha linha;
     if (!montador.alimentar(std::string_view(buffer).substr(0, r.size()), linha, true))
       montador.encerrar(linha);
     ASSERT_EQ(linha, esperado) << ::testing::PrintToString(r) << " " << d << " " << q << " " << dobradas;
+  }
+}
+
+// A value as long as the one it replaces is copied over it: every byte must be the new one.
+TEST_P(DividirCamposPorCpu, ValorDoMesmoTamanhoSubstituiOAnterior) {
+  MontadorRegistros montador(";", "\"", true);
+  Linha linha;
+  for (std::size_t n = 1; n <= 70; ++n) {
+    std::string a, b;
+    for (std::size_t i = 0; i < n; ++i) {
+      a += static_cast<char>('a' + i % 26);
+      b += static_cast<char>('A' + (i * 7) % 26);
+    }
+    for (const auto& [primeira, segunda] : {std::pair{a, b}, std::pair{"\"" + a + "\"", b}}) {
+      const std::string l1 = "x;" + primeira + ";" + std::string(n % 5, 'y');
+      const std::string l2 = "z;" + segunda + ";" + std::string(n % 5, 'w');
+      ASSERT_TRUE(montador.alimentar(l1, linha));
+      ASSERT_TRUE(montador.alimentar(l2, linha));
+      ASSERT_EQ(linha, (V{"z", b, std::string(n % 5, 'w')})) << n;
+    }
   }
 }
 
