@@ -223,9 +223,9 @@ inline std::uint64_t abaixo(int i) {
 // pair around the text) are handled inline in the structural pass; the rest go to
 // celulaComAspas.
 inline __attribute__((always_inline)) void MontadorRegistros::celulaDe(const char* a, const char* b,
-                                                                       std::size_t aspas,
+                                                                       std::size_t aspas, char q,
                                                                        std::string& celula) const {
-  if (aspas == 2 && b - a >= 2 && a[0] == m_aspas[0] && b[-1] == m_aspas[0]) {
+  if (aspas == 2 && b - a >= 2 && a[0] == q && b[-1] == q) {
     ++a;  // "text": the usual quoted cell
     --b;
     aspas = 0;
@@ -299,6 +299,18 @@ inline __attribute__((always_inline)) bool MontadorRegistros::linhaInteiraCom(st
   std::size_t aspasCelula = 0;
   std::uint64_t paridade = 0;  // all ones while inside quotes at the end of the last chunk
   char resto[64];
+  // The row's cells, held in locals: writing a cell cannot change them, but the compiler would
+  // read them again from the vector after every write.
+  std::string* celulas = linha.data();
+  std::size_t feitas = linha.size();
+  const auto proxima = [&]() -> std::string& {
+    if (celula == feitas) {
+      linha.emplace_back();
+      celulas = linha.data();
+      feitas = linha.size();
+    }
+    return celulas[celula];
+  };
   for (std::size_t pos = 0; pos < n; pos += 64) {
     const char* p = base + pos;
     const std::size_t k = std::min<std::size_t>(64, n - pos);
@@ -322,8 +334,7 @@ inline __attribute__((always_inline)) bool MontadorRegistros::linhaInteiraCom(st
       const std::uint64_t daCelula = restoAspas & abaixo(i);
       aspasCelula += static_cast<std::size_t>(Cpu::contar(daCelula));
       restoAspas ^= daCelula;
-      if (linha.size() <= celula) linha.emplace_back();
-      celulaDe(base + inicioCelula, base + pos + static_cast<std::size_t>(i), aspasCelula, linha[celula]);
+      celulaDe(base + inicioCelula, base + pos + static_cast<std::size_t>(i), aspasCelula, q, proxima());
       ++celula;
       inicioCelula = pos + static_cast<std::size_t>(i) + 1;
       aspasCelula = 0;
@@ -332,8 +343,7 @@ inline __attribute__((always_inline)) bool MontadorRegistros::linhaInteiraCom(st
     paridade = (dentro >> 63) ? ~0ULL : 0;
   }
   if (paridade != 0) return false;
-  if (linha.size() <= celula) linha.emplace_back();
-  celulaDe(base + inicioCelula, base + n, aspasCelula, linha[celula]);
+  celulaDe(base + inicioCelula, base + n, aspasCelula, q, proxima());
   linha.resize(celula + 1);
   return true;
 }

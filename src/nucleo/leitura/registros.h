@@ -55,7 +55,7 @@ class MontadorRegistros {
   bool linhaInteiraAvx512(std::string_view texto, Linha& linha, bool folga);
   template <class Cpu>
   bool linhaInteiraCom(std::string_view texto, Linha& linha, bool folga);
-  void celulaDe(const char* a, const char* b, std::size_t aspas, std::string& celula) const;
+  void celulaDe(const char* a, const char* b, std::size_t aspas, char q, std::string& celula) const;
   void celulaComAspas(const char* a, const char* b, std::string& celula) const;
 
   std::string m_delimitador;
