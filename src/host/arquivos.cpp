@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -293,7 +294,7 @@ std::size_t tamanhoLeitura(std::uint64_t pedido, const struct stat& st, std::uin
 // Reads a file ahead on a thread of its own, one buffer at a time, while the lines of the
 // buffer before are used: copying the file's pages into the process is a quarter of the time
 // of reading a big file line by line, and this way it overlaps with what the caller does with
-// the lines. Buffers go round between the two threads; the reader keeps at most two ready.
+// the lines. Three buffers go round between the two threads.
 class LeituraAntecipada {
  public:
   // A buffer of the reading ahead: its bytes start at mem() + kCabeca; `quebras`, the
@@ -338,14 +339,13 @@ class LeituraAntecipada {
   LeituraAntecipada(const LeituraAntecipada&) = delete;
   LeituraAntecipada& operator=(const LeituraAntecipada&) = delete;
 
-  // The next buffer of the file, in file order; waits for it.
+  // The next buffer of the file, in file order; waits for it. (The reading thread waits for
+  // free buffers, not for this: no need to wake it, and each wake is a system call.)
   Pedaco pegar() {
     std::unique_lock<std::mutex> trava(m_mutex);
     m_cv.wait(trava, [this] { return !m_prontos.empty(); });
     const Pedaco p = m_prontos.front();
     m_prontos.pop_front();
-    trava.unlock();
-    m_cv.notify_all();
     return p;
   }
   // A buffer the caller is done with.
@@ -380,8 +380,12 @@ class LeituraAntecipada {
         p.n += static_cast<std::size_t>(r);
       }
       p.buffer->quebras.clear();
-      if (m_indexar && !p.erro) indexar(dados, p.n, p.buffer->quebras);
-      if (m_utf8 && !p.erro) verificar(p);
+      try {
+        if (m_indexar && !p.erro) indexar(dados, p.n, p.buffer->quebras);
+        if (m_utf8 && !p.erro) verificar(p);
+      } catch (const std::bad_alloc&) {
+        p.erro = ENOMEM;  // no room for the list of line feeds: the reading fails with that
+      }
       trava.lock();
       m_offset += p.n;
       // After the end or a failure there is nothing more to read: the caller stops there.
