@@ -298,9 +298,10 @@ TEST(LeitorDelimitado, FluxoIgualAMemoriaComBlocosAleatorios) {
   }
 }
 
-// Files bigger than the reader's buffer, so that records, quoted line breaks and bad bytes
-// fall on buffer ends and the lines are checked a stretch at a time: streamed rows still equal
-// content-mode rows, in UTF-8 (a bad byte spoils only its own line) and in windows-1252.
+// Files bigger than the reader's buffers (the plain reads' and, past them, those read ahead on
+// another thread), so that records, quoted line breaks and bad bytes fall on buffer ends and
+// the lines are checked a stretch at a time: streamed rows still equal content-mode rows, in
+// UTF-8 (a bad byte spoils only its own line) and in windows-1252.
 TEST(LeitorDelimitado, FluxoIgualAMemoriaAlemDoBuffer) {
   std::mt19937 gerador(29);
   const char* pedacos[] = {"abc",   "nome completo",
@@ -315,7 +316,7 @@ TEST(LeitorDelimitado, FluxoIgualAMemoriaAlemDoBuffer) {
   for (const char* encoding : {"utf-8", "windows-1252"}) {
     SCOPED_TRACE(encoding);
     std::string texto = "a;b;c\n";
-    while (texto.size() < 700000) texto += pedacos[gerador() % std::size(pedacos)];
+    while (texto.size() < 3500000) texto += pedacos[gerador() % std::size(pedacos)];
     if (std::count(texto.begin(), texto.end(), '"') % 2 != 0) texto += "\"";  // no record left open
     ConfigOrigem c = csv();
     c.encoding = encoding;
