@@ -128,6 +128,48 @@ void juntarEscalares(Pares& pares, const std::string& prefixo, const std::vector
   }
 }
 
+// The array rule, for either parser: scalars are collected while they last and end as one entry
+// joined by ", "; a first composite element turns the array into per-element entries
+// "prefixo[i]", the scalars before it included, each element flattened one level deeper.
+class RegraDoArray {
+ public:
+  RegraDoArray(Pares& pares, std::string& prefixo, int profundidade)
+      : m_pares(pares), m_prefixo(prefixo), m_profundidade(profundidade) {}
+
+  // One element: `achatar(prefixo, profundidade)` flattens a composite one (and the ones after
+  // it); `escalar(texto)` writes a scalar's text.
+  template <typename A, typename E>
+  error_code elemento(bool composto, A&& achatar, E&& escalar) {
+    if (!m_porElemento && composto) {
+      m_porElemento = true;
+      escalaresPorElemento(m_pares, m_prefixo, m_escalares);
+    }
+    const std::size_t indice = m_indice++;
+    if (!m_porElemento) {
+      m_escalares.emplace_back();
+      return escalar(m_escalares.back());
+    }
+    if (m_profundidade + 1 > kProfundidadeMaxima) return simdjson::DEPTH_ERROR;
+    const std::size_t base = m_prefixo.size();
+    anexarIndice(m_prefixo, indice);
+    const error_code e = achatar(m_prefixo, m_profundidade + 1);
+    m_prefixo.resize(base);
+    return e;
+  }
+  // After the last element.
+  void fim() {
+    if (!m_porElemento) juntarEscalares(m_pares, m_prefixo, m_escalares);
+  }
+
+ private:
+  Pares& m_pares;
+  std::string& m_prefixo;
+  const int m_profundidade;
+  std::vector<std::string> m_escalares;
+  bool m_porElemento = false;
+  std::size_t m_indice = 0;
+};
+
 // Flattens a value under `prefixo` (grown and restored in place, so keys cost no allocation).
 class Achatador {
  public:
@@ -169,36 +211,21 @@ class Achatador {
   error_code achatarArray(V& v, std::string& prefixo, int profundidade) {
     od::array arr;
     QUARVO_TENTAR(v.get_array().get(arr));
-    // Scalars are collected while they last; a first non-scalar element turns the array into
-    // per-element columns, the scalars before it included.
-    std::vector<std::string> escalares;
-    bool porElemento = false;
-    std::size_t indice = 0;
-    const std::size_t base = prefixo.size();
+    RegraDoArray regra(m_pares, prefixo, profundidade);
     for (auto item : arr) {
       od::value el;
       QUARVO_TENTAR(std::move(item).get(el));
       od::json_type tipo;
       QUARVO_TENTAR(el.type().get(tipo));
-      const bool composto = tipo == od::json_type::object || tipo == od::json_type::array;
-      if (!porElemento && composto) {
-        porElemento = true;
-        escalaresPorElemento(m_pares, prefixo, escalares);
-      }
-      if (porElemento) {
-        if (profundidade + 1 > kProfundidadeMaxima) return simdjson::DEPTH_ERROR;
-        anexarIndice(prefixo, indice);
-        const error_code e = achatar(el, prefixo, profundidade + 1);
-        prefixo.resize(base);
-        if (e) return e;
-      } else {
-        bool nulo;
-        escalares.emplace_back();
-        QUARVO_TENTAR(textoEscalar(el, tipo, escalares.back(), nulo));
-      }
-      ++indice;
+      QUARVO_TENTAR(regra.elemento(
+          tipo == od::json_type::object || tipo == od::json_type::array,
+          [&](std::string& p, int d) { return achatar(el, p, d); },
+          [&](std::string& texto) {
+            bool nulo;
+            return textoEscalar(el, tipo, texto, nulo);
+          }));
     }
-    if (!porElemento) juntarEscalares(m_pares, prefixo, escalares);
+    regra.fim();
     return simdjson::SUCCESS;
   }
 
@@ -278,31 +305,19 @@ class AchatadorDom {
  private:
   error_code achatarArray(simdjson::dom::array arr, std::string& prefixo, int profundidade) {
     using T = simdjson::dom::element_type;
-    std::vector<std::string> escalares;
-    bool porElemento = false;
-    std::size_t indice = 0;
-    const std::size_t base = prefixo.size();
+    RegraDoArray regra(m_pares, prefixo, profundidade);
     for (const simdjson::dom::element el : arr) {
       const T tipo = el.type();
-      const bool composto = tipo == T::OBJECT || tipo == T::ARRAY;
-      if (!porElemento && composto) {
-        porElemento = true;
-        escalaresPorElemento(m_pares, prefixo, escalares);
-      }
-      if (porElemento) {
-        if (profundidade + 1 > kProfundidadeMaxima) return simdjson::DEPTH_ERROR;
-        anexarIndice(prefixo, indice);
-        const error_code e = achatar(el, prefixo, profundidade + 1);
-        prefixo.resize(base);
-        if (e) return e;
-      } else {
-        bool nulo;
-        escalares.emplace_back();
-        textoEscalarDom(el, escalares.back(), nulo);
-      }
-      ++indice;
+      // A DOM scalar always has its text: the parse already checked it.
+      QUARVO_TENTAR(regra.elemento(
+          tipo == T::OBJECT || tipo == T::ARRAY, [&](std::string& p, int d) { return achatar(el, p, d); },
+          [&](std::string& texto) {
+            bool nulo;
+            textoEscalarDom(el, texto, nulo);
+            return simdjson::SUCCESS;
+          }));
     }
-    if (!porElemento) juntarEscalares(m_pares, prefixo, escalares);
+    regra.fim();
     return simdjson::SUCCESS;
   }
 
