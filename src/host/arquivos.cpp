@@ -319,13 +319,14 @@ class LeituraAntecipada {
   static constexpr std::size_t kTamanho = kCabeca + kPedaco + LeitorLinhas::kFolgaVista;
 
   // indexar: list each buffer's line feeds (one-byte line ends); verificarUtf8: check its whole
-  // lines as UTF-8 (a UTF-8 file). Both on the way, on the reading thread.
+  // lines as UTF-8 (a UTF-8 file, whose line feeds are listed). Both on the way, on the reading
+  // thread.
   LeituraAntecipada(int fd, std::uint64_t offset, std::vector<Buffer*> livres, bool indexar,
                     bool verificarUtf8)
       : m_fd(fd),
         m_offset(offset),
         m_indexar(indexar),
-        m_utf8(verificarUtf8),
+        m_utf8(verificarUtf8 && indexar),
         m_livres(std::move(livres)),
         m_thread([this] { trabalhar(); }) {}
   ~LeituraAntecipada() {
@@ -417,20 +418,14 @@ class LeituraAntecipada {
       if (d[i] == '\n') q.push_back(static_cast<std::uint32_t>(i));
   }
 
-  void verificar(Pedaco& p) const {
+  // From the byte after the buffer's first line feed to the end of its last one (UTF-8 ends
+  // its lines with one byte, so the list of line feeds is there).
+  static void verificar(Pedaco& p) {
     const char* d = p.buffer->mem() + kCabeca;
-    std::size_t a, b;
-    if (m_indexar) {
-      const auto& q = p.buffer->quebras;
-      if (q.empty()) return;
-      a = q.front() + 1;
-      b = q.back() + 1;
-    } else {
-      const void* primeira = std::memchr(d, '\n', p.n);
-      if (!primeira) return;
-      a = static_cast<std::size_t>(static_cast<const char*>(primeira) - d) + 1;
-      b = static_cast<std::size_t>(static_cast<const char*>(::memrchr(d, '\n', p.n)) - d) + 1;
-    }
+    const auto& q = p.buffer->quebras;
+    if (q.empty()) return;
+    const std::size_t a = q.front() + 1;
+    const std::size_t b = q.back() + 1;
     if (b > a && simdjson::validate_utf8(d + a, b - a)) {
       p.utf8Ini = a;
       p.utf8Fim = b;
