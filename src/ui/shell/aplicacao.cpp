@@ -43,6 +43,8 @@ Aplicacao::Aplicacao(Janela j, Servicos servicos) : QObject(j.janela) {
   s.dados = dadosInicioDoBanco(banco);
   s.atualizacao = m_atualizacao;
   s.modoJanela = j.modoJanela;
+  s.banco = banco;
+  s.notificacoes = m_notificacoes;
   // A fresh wizard state at every sign-in.
   s.criarAssistente = [banco] {
     return std::make_shared<AssistenteProvider>(std::make_shared<shell::ImportacaoProvider>(), banco);

@@ -20,11 +20,22 @@ class QPushButton;
 class QLabel;
 class QFrame;
 
+namespace quarvo::api {
+class ClienteApi;
+}
+namespace quarvo::banco {
+class Banco;
+}
+namespace quarvo::shell {
+class ImportacaoProvider;
+}
+
 namespace quarvo::ui {
 
 namespace kit {
 class Badge;
 class Avatar;
+class Notificacoes;
 }  // namespace kit
 class PaletaComandos;
 class TelaInicio;
@@ -46,6 +57,12 @@ class Moldura : public QWidget {
     std::shared_ptr<AcoesAssistente> assistente;  // may be null
     ServicoAtualizacao* atualizacao = nullptr;    // may be null
     std::function<void()> sair;                   // signs out
+    // What the section screens talk to (the platform, the local store, the notifications)
+    // and the wizard state they share. Each may be null/empty in tests of the frame alone.
+    api::ClienteApi* cliente = nullptr;
+    std::function<banco::Banco&()> banco;
+    kit::Notificacoes* notificacoes = nullptr;
+    std::shared_ptr<shell::ImportacaoProvider> estado;
   };
 
   explicit Moldura(Contexto contexto, QWidget* pai = nullptr);

@@ -12,6 +12,7 @@
 #include "ui/kit/marca.h"
 #include "ui/kit/spinner.h"
 #include "ui/login/tela_login.h"
+#include "ui/shell/assistente_provider.h"
 #include "ui/shell/moldura.h"
 
 namespace quarvo::ui {
@@ -90,7 +91,11 @@ void VistaEntrada::aplicarSessao() {
     c.tenant = s->tenant;
     c.dados = m_servicos.dados;
     c.assistente = m_servicos.criarAssistente ? m_servicos.criarAssistente() : nullptr;
+    if (auto* a = dynamic_cast<AssistenteProvider*>(c.assistente.get())) c.estado = a->estado();
     c.atualizacao = m_servicos.atualizacao;
+    c.cliente = m_servicos.cliente;
+    c.banco = m_servicos.banco;
+    c.notificacoes = m_servicos.notificacoes;
     api::ServicoSessao* sessao = m_servicos.sessao;
     c.sair = [sessao] { sessao->signOut(); };
     m_moldura = new Moldura(std::move(c), this);

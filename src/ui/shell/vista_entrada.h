@@ -20,8 +20,18 @@ class ServicoSessao;
 struct Sessao;
 }  // namespace quarvo::api
 
+namespace quarvo::banco {
+class Banco;
+}
+namespace quarvo::shell {
+class ImportacaoProvider;
+}
+
 namespace quarvo::ui {
 
+namespace kit {
+class Notificacoes;
+}
 class Moldura;
 class TelaLogin;
 class ServicoAtualizacao;
@@ -36,6 +46,9 @@ class VistaEntrada : public QWidget {
     std::shared_ptr<DadosInicio> dados;
     // Creates the wizard state at each sign-in (may be empty).
     std::function<std::shared_ptr<AcoesAssistente>()> criarAssistente;
+    // The local store and the notifications, handed to the frame's section screens.
+    std::function<banco::Banco&()> banco;
+    kit::Notificacoes* notificacoes = nullptr;
     // Applies a window mode; failures are ignored. Default: the steps of host::passosModoJanela
     // on this widget's window.
     std::function<void(host::ModoJanela)> modoJanela;
