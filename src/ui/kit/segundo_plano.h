@@ -3,44 +3,72 @@
 
 #include <QFutureWatcher>
 #include <QObject>
+#include <QString>
 #include <QtConcurrent/QtConcurrentRun>
-#include <optional>
+#include <exception>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace quarvo::ui {
+
+// The user's text of a failure caught off the UI thread: the exception's own message (the
+// core fails with Portuguese texts meant for the user), or a fixed text for anything else.
+inline QString textoDaFalha(std::exception_ptr falha) {
+  try {
+    std::rethrow_exception(falha);
+  } catch (const std::exception& e) {
+    const QString texto = QString::fromUtf8(e.what());
+    if (!texto.trimmed().isEmpty()) return texto;
+  } catch (...) {
+  }
+  return QStringLiteral("Erro desconhecido.");
+}
 
 // Runs `trabalho` on the pool and gives its result to `depois` on `dono`'s thread, unless
 // `dono` is gone by then: the watcher is its child and dies with it, and the result is
 // dropped. (QFuture::then with a context object aborts in Qt 6.4 when the context dies
-// first, which a screen closed during a reload does.) A `trabalho` that throws skips
-// `depois`. `depois` may take the result or nothing.
-template <typename Trabalho, typename Depois>
-void emSegundoPlano(QObject* dono, Trabalho trabalho, Depois depois) {
+// first, which a screen closed during a reload does.) A `trabalho` that throws calls
+// `falhou` instead, on the same terms, with the failure's user text (textoDaFalha).
+// `depois` may take the result or nothing.
+template <typename Trabalho, typename Depois, typename Falhou>
+void emSegundoPlano(QObject* dono, Trabalho trabalho, Depois depois, Falhou falhou) {
   using R = std::invoke_result_t<Trabalho&>;
   using Valor = std::conditional_t<std::is_void_v<R>, bool, R>;
-  auto* vigia = new QFutureWatcher<std::optional<Valor>>(dono);
-  QObject::connect(vigia, &QFutureWatcherBase::finished, dono, [vigia, depois = std::move(depois)]() mutable {
-    vigia->deleteLater();
-    std::optional<Valor> r = vigia->result();
-    if (!r) return;
-    if constexpr (std::is_invocable_v<Depois&, Valor&&> && !std::is_void_v<R>)
-      depois(std::move(*r));
-    else
-      depois();
-  });
-  vigia->setFuture(QtConcurrent::run([trabalho = std::move(trabalho)]() mutable -> std::optional<Valor> {
+  using Resultado = std::variant<std::exception_ptr, Valor>;
+  auto* vigia = new QFutureWatcher<Resultado>(dono);
+  QObject::connect(vigia, &QFutureWatcherBase::finished, dono,
+                   [vigia, depois = std::move(depois), falhou = std::move(falhou)]() mutable {
+                     vigia->deleteLater();
+                     Resultado r = vigia->result();
+                     if (r.index() == 0) {
+                       falhou(textoDaFalha(std::get<0>(r)));
+                       return;
+                     }
+                     if constexpr (std::is_invocable_v<Depois&, Valor&&> && !std::is_void_v<R>)
+                       depois(std::move(std::get<1>(r)));
+                     else
+                       depois();
+                   });
+  vigia->setFuture(QtConcurrent::run([trabalho = std::move(trabalho)]() mutable -> Resultado {
     try {
       if constexpr (std::is_void_v<R>) {
         trabalho();
-        return true;
+        return Resultado(std::in_place_index<1>, true);
       } else {
-        return trabalho();
+        return Resultado(std::in_place_index<1>, trabalho());
       }
     } catch (...) {
-      return std::nullopt;
+      return Resultado(std::in_place_index<0>, std::current_exception());
     }
   }));
+}
+
+// The same without a failure path, for work whose failure leaves nothing to show (a silent
+// enrichment); prefer the form with `falhou` everywhere a user waits on the result.
+template <typename Trabalho, typename Depois>
+void emSegundoPlano(QObject* dono, Trabalho trabalho, Depois depois) {
+  emSegundoPlano(dono, std::move(trabalho), std::move(depois), [](const QString&) {});
 }
 
 }  // namespace quarvo::ui

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <stdexcept>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -28,6 +30,7 @@
 #include "ui/kit/icones.h"
 #include "ui/kit/marca.h"
 #include "ui/kit/notificacoes.h"
+#include "ui/kit/segundo_plano.h"
 #include "ui/kit/painel.h"
 #include "ui/kit/tema.h"
 #include "ui/kit/tipografia.h"
@@ -310,3 +313,37 @@ TEST_F(Kit, Gallery) {
 }
 
 }  // namespace
+
+// The background helper: the result or the failure's text reaches the owner; nothing reaches
+// an owner that is gone.
+TEST(SegundoPlano, ResultadoFalhaEDonoDestruido) {
+  QObject dono;
+  int resultado = 0;
+  QString falha;
+  quarvo::ui::emSegundoPlano(
+      &dono, [] { return 42; }, [&](int r) { resultado = r; }, [&](const QString& t) { falha = t; });
+  ASSERT_TRUE(quarvo::teste::esperar([&] { return resultado == 42; }));
+  EXPECT_TRUE(falha.isEmpty());
+
+  quarvo::ui::emSegundoPlano(
+      &dono, []() -> int { throw std::runtime_error("Arquivo não encontrado"); },
+      [&](int) { resultado = -1; }, [&](const QString& t) { falha = t; });
+  ASSERT_TRUE(quarvo::teste::esperar([&] { return !falha.isEmpty(); }));
+  EXPECT_EQ(falha, QStringLiteral("Arquivo não encontrado"));
+  EXPECT_EQ(resultado, 42);
+
+  falha.clear();
+  quarvo::ui::emSegundoPlano(
+      &dono, [] { throw 7; }, [] {}, [&](const QString& t) { falha = t; });
+  ASSERT_TRUE(quarvo::teste::esperar([&] { return !falha.isEmpty(); }));
+  EXPECT_EQ(falha, QStringLiteral("Erro desconhecido."));
+
+  bool chamou = false;
+  auto* efemero = new QObject;
+  quarvo::ui::emSegundoPlano(
+      efemero, [] { QThread::msleep(50); return 1; }, [&](int) { chamou = true; },
+      [&](const QString&) { chamou = true; });
+  delete efemero;
+  QTest::qWait(200);
+  EXPECT_FALSE(chamou);
+}
