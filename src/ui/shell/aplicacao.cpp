@@ -13,6 +13,7 @@
 #include "ui/shell/dialogo_atualizacao.h"
 #include "ui/shell/servico_atualizacao.h"
 #include "ui/shell/vista_entrada.h"
+#include "ui/telas.h"
 
 namespace quarvo::ui {
 
@@ -36,6 +37,7 @@ Aplicacao::Aplicacao(Janela j, Servicos servicos) : QObject(j.janela) {
       new ServicoAtualizacao(servicos.atualizador ? servicos.atualizador() : facilidadeDoPrograma(), this);
   m_atualizacao->definirNotificacoes(m_notificacoes);
   m_sessao = std::make_unique<api::ServicoSessao>(cliente, armazenamento);
+  registrarTelas();
 
   VistaEntrada::Servicos s;
   s.cliente = &cliente;

@@ -1,0 +1,35 @@
+#include "ui/assistente/passos_assistente.h"
+
+#include <QHash>
+
+namespace quarvo::ui {
+
+namespace {
+QHash<QString, FabricaPasso>& fabricas() {
+  static QHash<QString, FabricaPasso> f;
+  return f;
+}
+}  // namespace
+
+void registrarPasso(const QString& chave, FabricaPasso fabrica) { fabricas().insert(chave, std::move(fabrica)); }
+
+FabricaPasso fabricaPasso(const QString& chave) { return fabricas().value(chave); }
+
+void registrarTelasAssistente() {
+  static bool feito = false;
+  if (feito) return;
+  feito = true;
+  // Each screen registers itself here, one line per step, in the order of the steps.
+
+  // destino
+
+  // arquivo
+
+  // mapeamento, vinculos, regras
+
+  // simulacao, execucao
+
+  // the wizard frame itself (section "importar")
+}
+
+}  // namespace quarvo::ui
