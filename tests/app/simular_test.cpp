@@ -9,6 +9,7 @@
 #include "apoio_cli.h"
 #include "nucleo/banco/aliases.h"
 #include "nucleo/banco/banco.h"
+#include "nucleo/leitura/planilha.h"
 
 namespace quarvo::teste {
 namespace {
@@ -125,6 +126,74 @@ TEST_F(Simular, TemplateSalvoCasaAsColunasPeloNome) {
   EXPECT_EQ(mapeamentoDe(ms, "email_pessoal"), nullptr);  // "Email" is not a header of this file
 }
 
+TEST_F(Simular, ErrosGravaAPlanilhaDaSimulacao) {
+  const fs::path xlsx = casa.raiz() / "erros.xlsx";
+  const SaidaCli s = casa.rodar(
+      {"simular", "--destino", "formandos", "--arquivo", csv().string(), "--turma", "42", "--erros", xlsx.string()});
+  ASSERT_EQ(s.codigo, 0) << s.erro;
+  EXPECT_EQ(Json::parse(s.saida)["resultado"]["comErro"], 1);  // the JSON still goes out
+  const std::string bytes = lerArquivoTexto(xlsx);
+  EXPECT_EQ(leitura::listarAbas(bytes), (std::vector<std::string>{"Erros", "Resumo"}));
+  const auto erros = leitura::matrizDaPlanilha(bytes, "Erros", "").linhas;
+  ASSERT_EQ(erros.size(), 2u);
+  EXPECT_EQ(erros[0], (std::vector<std::string>{"Linha", "Erros"}));
+  EXPECT_EQ(erros[1][0], "4");
+  EXPECT_NE(erros[1][1].find("CPF"), std::string::npos) << erros[1][1];
+  const auto resumo = leitura::matrizDaPlanilha(bytes, "Resumo", "").linhas;
+  ASSERT_GE(resumo.size(), 2u);
+  EXPECT_EQ(resumo[0], (std::vector<std::string>{"Tipo", "Campo", "Ocorrências", "Mensagem"}));
+
+  // A folder that cannot take the file: the failure's text, exit 1.
+  const SaidaCli ruim = casa.rodar({"simular", "--destino", "formandos", "--arquivo", csv().string(), "--turma",
+                                    "42", "--erros", (casa.raiz() / "nao" / "existe" / "e.xlsx").string()});
+  EXPECT_EQ(ruim.codigo, 1);
+  EXPECT_FALSE(ruim.erro.empty());
+}
+
+// --comparar reads what the platform holds for the rows that exist and prints what an update
+// would change; it needs rules that update records.
+TEST_F(Simular, CompararMostraOQueMudariaNosRegistrosExistentes) {
+  auto& p = *plataformaDoBuild();
+  const Json demo = p.entrar("demo@exemplo.com.br", PlataformaDoBuild::kSenhaDemo);
+  const std::string nome = "Cargo comparado " + std::to_string(::getpid());
+  p.json("POST", "/api/admin/importador/cargos", Json{{"nome", nome}, {"nivel", "Pleno"}, {"cbo", "2521"}},
+         PlataformaTeste::cabecalhosDe(demo));
+  casa.extras["QUARVO_TOKEN"] = demo["access_token"].get<std::string>();
+  casa.extras["QUARVO_TENANT"] = demo["tenant"]["id"].dump();
+  const fs::path arquivo = casa.raiz() / "cargos.csv";
+  std::ofstream(arquivo, std::ios::binary) << "Nome;Nível;CBO\n" << nome << ";Sênior;2521\nNovo cargo " << ::getpid()
+                                           << ";Júnior;\n";
+  const fs::path config = casa.raiz() / "upsert.json";
+  std::ofstream(config) << Json{{"destino", "cargos"}, {"regras", {{"modo", "upsert"}}}}.dump();
+
+  const SaidaCli s = casa.rodar({"simular", "--config", config.string(), "--arquivo", arquivo.string(), "--comparar"});
+  ASSERT_EQ(s.codigo, 0) << s.erro;
+  const Json c = Json::parse(s.saida)["comparacao"];
+  EXPECT_EQ(c["existentes"], 1) << c.dump();
+  EXPECT_EQ(c["comparados"], 1);
+  EXPECT_EQ(c["mudariam"], 1);
+  EXPECT_EQ(c["iguais"], 0);
+  ASSERT_EQ(c["resumo"].size(), 1u) << c.dump();  // the CBO is already equal
+  EXPECT_EQ(c["resumo"][0]["campo"], "nivel");
+  EXPECT_EQ(c["resumo"][0]["exemplos"][0], (Json{{"de", "Pleno"}, {"para", "Sênior"}}));
+  EXPECT_NE(s.erro.find("Já existem no sistema: 1"), std::string::npos) << s.erro;
+
+  // Rules that only create records: nothing to compare, said before any file pass.
+  const SaidaCli criar =
+      casa.rodar({"simular", "--destino", "cargos", "--arquivo", arquivo.string(), "--comparar"});
+  EXPECT_EQ(criar.codigo, 2);
+  EXPECT_NE(criar.erro.find("atualizam registros"), std::string::npos) << criar.erro;
+  EXPECT_TRUE(criar.saida.empty());
+
+  // Without a session the comparison cannot run.
+  casa.extras.erase("QUARVO_TOKEN");
+  casa.extras.erase("QUARVO_TENANT");
+  const SaidaCli semSessao =
+      casa.rodar({"simular", "--config", config.string(), "--arquivo", arquivo.string(), "--comparar"});
+  EXPECT_EQ(semSessao.codigo, 1);
+  EXPECT_NE(semSessao.erro.find("QUARVO_TOKEN"), std::string::npos) << semSessao.erro;
+}
+
 TEST_F(Simular, ErrosDeUso) {
   struct Caso {
     std::vector<std::string> args;
@@ -142,6 +211,7 @@ TEST_F(Simular, ErrosDeUso) {
        2,
        "Valor inválido para --turma"},
       {{"simular", "--destino", "formandos", "--arquivo", arquivo, "--xyz"}, 2, "Opção desconhecida: --xyz"},
+      {{"simular", "--destino", "formandos", "--arquivo", arquivo, "--erros"}, 2, "Falta o valor de --erros"},
       {{"simular", "--destino", "formandos", "--turma", "1", "--arquivo",
         (casa.raiz() / "falta.csv").string()},
        1,
