@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "nucleo/banco/jobs.h"
 #include "nucleo/banco/linhas_job.h"
 #include "nucleo/catalogo/catalogo.h"
+#include "nucleo/execucao/continuacao_job.h"
 #include "nucleo/execucao/job_servidor.h"
 #include "nucleo/execucao/motor_importacao.h"
 
@@ -36,23 +38,20 @@ std::string textoProgresso(const execucao::ProgressoMotor& p) {
 
 }  // namespace
 
-int executarJobCli(banco::Banco& banco, api::ClienteApi& cliente, std::int64_t jobId) {
+int executarJobCli(banco::Banco& banco, api::ClienteApi& cliente, std::int64_t jobId, bool novaImportacao) {
   const auto job = banco::buscarJob(banco, jobId);
   if (!job) throw std::runtime_error("Job " + std::to_string(jobId) + " não encontrado.");
-  if (job->status == "validando")
-    throw std::runtime_error("O job " + std::to_string(jobId) +
-                             " não terminou a preparação; importe o arquivo novamente.");
 
-  execucao::OpcoesMotorJob opcoes;
-  opcoes.chavesPendentes = banco::listarChavesPendentes(banco, jobId);
-  opcoes.callbacks.onProgresso = [](const execucao::ProgressoMotor& p) { std::cerr << textoProgresso(p); };
-  opcoes.callbacks.onErro = [](std::int64_t linha, const std::string& erro) {
+  execucao::CallbacksMotor callbacks;
+  callbacks.onProgresso = [](const execucao::ProgressoMotor& p) { std::cerr << textoProgresso(p); };
+  callbacks.onErro = [](std::int64_t linha, const std::string& erro) {
     std::cerr << "linha " << linha << ": " << erro << "\n";
   };
-  auto motor = execucao::motorParaJob(*job, catalogo::catalogoEmbutido(), banco, cliente, std::move(opcoes));
+  execucao::ContinuacaoJob continuacao(banco, cliente, catalogo::catalogoEmbutido(), jobId, std::move(callbacks));
   std::cerr << "Job " << jobId << ": enviando para " << job->destino << "\n";
 
-  const auto idServidor = execucao::registrarJobServidor(cliente, *job);
+  const auto idServidor =
+      novaImportacao ? execucao::registrarJobServidor(cliente, *job) : std::optional<std::string>();
 
   // A signal asks for a pause: the current window ends and the job can be continued later.
   g_parar = 0;
@@ -62,18 +61,20 @@ int executarJobCli(banco::Banco& banco, api::ClienteApi& cliente, std::int64_t j
   std::thread vigia([&] {
     while (!fim.load()) {
       if (g_parar) {
-        motor->solicitarPausa();
+        continuacao.solicitarPausa();
         return;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   });
-  banco::ContagemLinhas c;
+  execucao::ResultadoContinuacao r;
   try {
-    c = motor->executar();
+    r = continuacao.executar();
   } catch (...) {
     fim = true;
     vigia.join();
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
     throw;
   }
   fim = true;
@@ -81,11 +82,10 @@ int executarJobCli(banco::Banco& banco, api::ClienteApi& cliente, std::int64_t j
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
 
-  if (idServidor && motor->getEstado() == "concluido")
-    execucao::finalizarJobServidor(cliente, *idServidor, c);
-  std::cerr << "Job " << jobId << ": " << motor->getEstado() << "\n";
-  std::cout << banco::contagemParaJson(c) << std::endl;
-  return c.erro == 0 ? 0 : 1;
+  if (idServidor && r.estado == "concluido") execucao::finalizarJobServidor(cliente, *idServidor, r.contagem);
+  std::cerr << "Job " << jobId << ": " << r.estado << "\n";
+  std::cout << banco::contagemParaJson(r.contagem) << std::endl;
+  return r.contagem.erro == 0 ? 0 : 1;
 }
 
 }  // namespace quarvo::cli

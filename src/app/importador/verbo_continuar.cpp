@@ -1,5 +1,6 @@
 // importador continuar JOB: sends the pending rows of a stored job (paused, interrupted or
-// cancelled), with the rules it was prepared with.
+// cancelled), with the rules it was prepared with. The platform's job record is left alone; a
+// continuation that fails leaves the job "pausado", to be continued again.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -26,7 +27,7 @@ int verboContinuar(const std::vector<std::string>& argumentos) {
   }
   try {
     api::ClienteApi& cliente = clienteAutenticado();
-    return executarJobCli(banco::Banco::local(), cliente, jobId);
+    return executarJobCli(banco::Banco::local(), cliente, jobId, false);
   } catch (const std::exception& e) {
     std::cerr << e.what() << "\n";
     return 1;

@@ -90,7 +90,7 @@ int verboImportar(const std::vector<std::string>& argumentos) {
                 << "\n";
       return 0;
     }
-    const int codigo = executarJobCli(banco, cliente, r.jobId);  // prepared errors count too
+    const int codigo = executarJobCli(banco, cliente, r.jobId, true);  // prepared errors count too
     return codigo;
   } catch (const ErroUso& e) {
     std::cerr << e.what() << '\n';
