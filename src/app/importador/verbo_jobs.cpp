@@ -1,7 +1,9 @@
 // importador jobs [--limite N]: the history of imports made on this computer, newest first (200
-// by default, as the history screen lists), as one JSON array on standard output. Reads only
-// the local store: no credentials needed. Errors go to standard error: exit 1 for a failure, 2
-// for a usage error.
+// by default, as the history screen lists), as one JSON array on standard output.
+// importador jobs remover JOB: removes the job from the local history (its rows and log, and
+// its place in a reconciliation area); the records already on the platform stay.
+// Reads only the local store: no credentials needed. Errors go to standard error: exit 1 for a
+// failure, 2 for a usage error.
 #include <charconv>
 #include <iostream>
 #include <string>
@@ -57,9 +59,35 @@ Json jobParaJson(const banco::Job& j) {
   return o;
 }
 
+int removerJob(const std::vector<std::string>& argumentos) {
+  std::int64_t jobId = 0;
+  if (argumentos.size() != 2 ||
+      std::from_chars(argumentos[1].data(), argumentos[1].data() + argumentos[1].size(), jobId).ptr !=
+          argumentos[1].data() + argumentos[1].size() ||
+      jobId <= 0) {
+    std::cerr << "Uso: importador jobs remover JOB\n";
+    return 2;
+  }
+  try {
+    banco::Banco& b = banco::Banco::local();
+    if (!banco::buscarJob(b, jobId)) {
+      std::cerr << "Importação #" << jobId << " não encontrada.\n";
+      return 1;
+    }
+    banco::excluirJob(b, jobId);
+    std::cout << Json{{"id", jobId}}.dump() << "\n";
+    std::cerr << "Registro removido do histórico\n";
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << "\n";
+    return 1;
+  }
+}
+
 }  // namespace
 
 int verboJobs(const std::vector<std::string>& argumentos) {
+  if (!argumentos.empty() && argumentos[0] == "remover") return removerJob(argumentos);
   std::int64_t limite = 200;
   for (std::size_t i = 0; i < argumentos.size(); ++i) {
     const std::string& a = argumentos[i];
@@ -68,7 +96,7 @@ int verboJobs(const std::vector<std::string>& argumentos) {
       const auto r = std::from_chars(v.data(), v.data() + v.size(), limite);
       if (r.ec == std::errc() && r.ptr == v.data() + v.size() && limite > 0) continue;
     }
-    std::cerr << "Uso: importador jobs [--limite N]\n";
+    std::cerr << "Uso: importador jobs [--limite N]\n     importador jobs remover JOB\n";
     return 2;
   }
   try {

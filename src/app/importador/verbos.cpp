@@ -12,6 +12,8 @@ int verboContinuar(const std::vector<std::string>& argumentos);
 int verboDesfazer(const std::vector<std::string>& argumentos);
 int verboRelatorio(const std::vector<std::string>& argumentos);
 int verboJobs(const std::vector<std::string>& argumentos);
+int verboReabrir(const std::vector<std::string>& argumentos);
+int verboLog(const std::vector<std::string>& argumentos);
 int verboEntrar(const std::vector<std::string>& argumentos);
 int verboSair(const std::vector<std::string>& argumentos);
 int verboConciliacao(const std::vector<std::string>& argumentos);
@@ -38,7 +40,11 @@ std::span<const Verbo> verbos() {
        verboDesfazer},
       {"relatorio", "grava o relatório de erros e duplicados de uma importação: relatorio JOB ARQUIVO.xlsx",
        verboRelatorio},
-      {"jobs", "imprime o histórico de importações deste computador em JSON: jobs [--limite N]", verboJobs},
+      {"reabrir", "devolve à fila as linhas com erro de uma importação (sem enviar): reabrir JOB", verboReabrir},
+      {"log", "imprime o log técnico de uma importação em JSON: log JOB [--limite N]", verboLog},
+      {"jobs",
+       "imprime o histórico de importações deste computador em JSON: jobs [--limite N]; jobs remover JOB",
+       verboJobs},
       {"entrar", "entra na plataforma e guarda a sessão (senha pedida no terminal): entrar --email E",
        verboEntrar},
       {"sair", "encerra a sessão salva: sair", verboSair},
