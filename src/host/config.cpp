@@ -2,7 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <arpa/inet.h>
+
 #include <memory>
+#include <stdexcept>
 
 #include "host/config_build.h"
 
@@ -92,6 +95,23 @@ std::optional<std::string> parteUrl(CURLU* u, CURLUPart parte, unsigned int flag
   return std::string(t);
 }
 
+// The platform address chosen for this run (definirEnderecoApi), and its origin admitted by
+// the allow-list. Set once at start-up, before any request.
+std::string& enderecoApiAtual() {
+  static std::string base = IMPORTADOR_API_BASE;
+  return base;
+}
+std::optional<PadraoUrl>& origemExtra() {
+  static std::optional<PadraoUrl> o;
+  return o;
+}
+
+bool ehLoopback(const std::string& host) {
+  if (host == "localhost") return true;
+  in_addr a{};
+  return inet_pton(AF_INET, host.c_str(), &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
+}
+
 }  // namespace
 
 const Identidade& identidade() {
@@ -160,12 +180,49 @@ bool enderecoPermitido(std::string_view url) {
       if (padrao.esquema == esq && padrao.porta == numeroPorta && hostCasa(padrao.host, host)) return true;
     }
   }
+  if (const auto& extra = origemExtra())
+    return extra->esquema == esq && extra->porta == numeroPorta && extra->host == host;
   return false;
 }
 
-const std::string& enderecoApiBase() {
-  static const std::string base = IMPORTADOR_API_BASE;
-  return base;
+const std::string& enderecoApiBase() { return enderecoApiAtual(); }
+
+void definirEnderecoApi(std::string_view url) {
+  const std::string texto(url);
+  const auto invalido = [&] { return std::invalid_argument("Endereço da API inválido: " + texto); };
+  std::unique_ptr<CURLU, FecharUrl> u(curl_url());
+  if (!u || texto.find('\0') != std::string::npos ||
+      curl_url_set(u.get(), CURLUPART_URL, texto.c_str(), 0) != CURLUE_OK)
+    throw invalido();
+  const auto esquema = parteUrl(u.get(), CURLUPART_SCHEME);
+  const auto hostBruto = parteUrl(u.get(), CURLUPART_HOST);
+  const auto porta = parteUrl(u.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  if (!esquema || !hostBruto || !porta || hostBruto->empty()) throw invalido();
+  // Credentials, a query or a fragment have no place in a base address that paths are
+  // appended to.
+  if (parteUrl(u.get(), CURLUPART_USER) || parteUrl(u.get(), CURLUPART_PASSWORD) ||
+      parteUrl(u.get(), CURLUPART_QUERY) || parteUrl(u.get(), CURLUPART_FRAGMENT))
+    throw invalido();
+  const std::string esq = emMinusculas(*esquema);
+  const std::string host = emMinusculas(*hostBruto);
+  for (char c : host)
+    if (!caractereDeNome(c)) throw invalido();
+  if (esq != "https" && esq != "http") throw invalido();
+  // The token travels in every request: in the clear only to this computer.
+  if (esq == "http" && !ehLoopback(host))
+    throw std::invalid_argument("Endereço da API recusado: " + texto +
+                                " (use https; http só é aceito para este computador)");
+  long numeroPorta = 0;
+  try {
+    numeroPorta = std::stol(*porta);
+  } catch (...) {
+    throw invalido();
+  }
+  std::string caminho = parteUrl(u.get(), CURLUPART_PATH).value_or("");
+  while (!caminho.empty() && caminho.back() == '/') caminho.pop_back();
+  const bool portaPadrao = (esq == "https" && numeroPorta == 443) || (esq == "http" && numeroPorta == 80);
+  enderecoApiAtual() = esq + "://" + host + (portaPadrao ? "" : ":" + std::to_string(numeroPorta)) + caminho;
+  origemExtra() = PadraoUrl{esq, host, numeroPorta};
 }
 
 bool temAtualizador() {

@@ -57,8 +57,19 @@ const std::vector<EntradaListaPermitida>& listaPermitida();
 // anything that does not parse is refused. Any thread.
 bool enderecoPermitido(std::string_view url);
 
-// The platform API's base address (development builds: http://127.0.0.1:6206).
+// The platform API's base address (development builds: http://127.0.0.1:6206), or the one
+// given to definirEnderecoApi.
 const std::string& enderecoApiBase();
+
+// Points this run at another platform address (a staging platform, or a stand-in on another
+// port): enderecoApiBase answers it and enderecoPermitido admits its origin, for this run
+// only. Only https, or http to this computer (127.0.0.0/8, localhost), so that a stray setting
+// cannot send the user's token in the clear; no credentials, query or fragment. Throws
+// std::invalid_argument with the user's text when refused (nothing changes then). Call at
+// start-up, before the first request and before any other thread runs.
+void definirEnderecoApi(std::string_view url);
+// The environment variable both programs read the run's platform address from.
+inline constexpr const char* kVariavelApi = "QUARVO_API";
 
 struct ConfigAtualizador {
   std::string endpoint;               // HTTPS, path ending in "importador-updates/latest.json"

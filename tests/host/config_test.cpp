@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <stdexcept>
 
 #include "apoio_arquivos.h"
 #include "host/pastas.h"
@@ -90,6 +91,57 @@ TEST(Config, ListaPermitida) {
     SCOPED_TRACE(c.url);
     EXPECT_EQ(enderecoPermitido(c.url), c.permitido);
   }
+}
+
+// Another platform for one run: admitted by the allow-list, and never http to another
+// computer (the token would travel in the clear).
+TEST(Config, EnderecoApiDaExecucao) {
+  const std::string original = enderecoApiBase();
+  struct Caso {
+    std::string url;
+    std::string base;  // empty: refused
+  } casos[] = {
+      {"https://homolog.exemplo.org", "https://homolog.exemplo.org"},
+      {"HTTPS://Homolog.Exemplo.org:8443/plataforma/", "https://homolog.exemplo.org:8443/plataforma"},
+      {"http://127.0.0.1:7001", "http://127.0.0.1:7001"},
+      {"http://127.9.8.7:80/", "http://127.9.8.7"},
+      {"http://localhost:7002", "http://localhost:7002"},
+      {"http://homolog.exemplo.org", ""},
+      {"http://10.0.0.5:6206", ""},
+      {"http://127.0.0.1.nip.io:6206", ""},
+      {"http://[::1]:6206", ""},
+      {"ftp://homolog.exemplo.org", ""},
+      {"https://usuario:senha@homolog.exemplo.org", ""},
+      {"https://homolog.exemplo.org/?x=1", ""},
+      {"homolog.exemplo.org", ""},
+      {"", ""},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.url);
+    const std::string antes = enderecoApiBase();
+    if (c.base.empty()) {
+      EXPECT_THROW(definirEnderecoApi(c.url), std::invalid_argument);
+      EXPECT_EQ(enderecoApiBase(), antes);
+      continue;
+    }
+    definirEnderecoApi(c.url);
+    EXPECT_EQ(enderecoApiBase(), c.base);
+    EXPECT_TRUE(enderecoPermitido(c.base + "/api/admin/importador/catalogo"));
+  }
+  try {
+    definirEnderecoApi("http://192.168.0.9:6206");
+    ADD_FAILURE();
+  } catch (const std::invalid_argument& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Endereço da API recusado: http://192.168.0.9:6206 (use https; http só é aceito para este computador)");
+  }
+  // Only the last address given is admitted; the fixed list stays as it was.
+  definirEnderecoApi("http://127.0.0.1:7003");
+  EXPECT_FALSE(enderecoPermitido("http://127.0.0.1:7001/x"));
+  EXPECT_FALSE(enderecoPermitido("http://127.0.0.1:7004/x"));
+  EXPECT_TRUE(enderecoPermitido("http://127.0.0.1:6206/x"));
+  definirEnderecoApi(original);
+  EXPECT_EQ(enderecoApiBase(), original);
 }
 
 TEST(Config, AtualizadorEMensagens) {

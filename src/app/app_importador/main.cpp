@@ -67,12 +67,22 @@ bool temOpcao(int argc, char** argv, const char* opcao) {
   return false;
 }
 
+// "--api URL" on the command line, else the environment variable: another platform for this
+// run (a staging platform). Refused addresses end the start with their message.
+void aplicarEnderecoApi(int argc, char** argv) {
+  const char* api = std::getenv(quarvo::host::kVariavelApi);
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--api") == 0) api = argv[i + 1];
+  if (api && *api) quarvo::host::definirEnderecoApi(api);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   g_tratadorPadrao = qInstallMessageHandler(tratarMensagem);
   try {
     const bool sairAposPintura = temOpcao(argc, argv, "--sair-apos-primeira-pintura");
+    aplicarEnderecoApi(argc, argv);
     QApplication app(argc, argv);
     const auto& id = quarvo::host::identidade();
     QApplication::setApplicationName(QString::fromStdString(id.nomeProduto));
