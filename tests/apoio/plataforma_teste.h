@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +36,38 @@ extern char** environ;
 namespace quarvo::teste {
 
 using Json = nlohmann::ordered_json;
+
+// Waits for a child process for at most `prazo`; past it, kills the child and throws with
+// what was waited for. Answers the wait status.
+inline int esperarProcesso(pid_t pid, std::chrono::milliseconds prazo, const std::string& descricao) {
+  const auto limite = std::chrono::steady_clock::now() + prazo;
+  int status = 0;
+  for (;;) {
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) return status;
+    if (r < 0 && errno != EINTR) throw std::runtime_error("não foi possível esperar por " + descricao);
+    if (std::chrono::steady_clock::now() >= limite) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      throw std::runtime_error(descricao + " não terminou em " +
+                               std::to_string(std::chrono::duration_cast<std::chrono::seconds>(prazo).count()) +
+                               " s");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// Asks a child to end (SIGTERM), and kills it when it has not ended after 5 s.
+inline void pararProcesso(pid_t pid) {
+  kill(pid, SIGTERM);
+  int status = 0;
+  for (int i = 0; i < 500; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+}
 
 // Two tenants. Tenant 1 ("demo"): ana@exemplo.com.br (password "senha-ana", channels e-mail,
 // SMS and WhatsApp) and bia@exemplo.com.br ("senha-bia", e-mail only). Tenant 2 ("outra"):
@@ -69,17 +102,33 @@ struct OpcoesPlataformaTeste {
   std::vector<std::string> argumentos;  // further options, e.g. {"--validade-qr", "0"}
   bool sementeDemo = false;             // start with the built-in demo seed (no --semente)
   bool rotasDeTeste = true;             // pass --testes
+  // Another program in the stand-in's place, and how long to wait for it to tell its port
+  // (tests of the helper itself); a failure of such a program is not remembered.
+  std::string programa;
+  std::chrono::seconds prazoInicio{45};
 };
 
 class PlataformaTeste {
  public:
+  // Once a stand-in has failed to start in this test program, every later one fails at once
+  // with that failure's text: the program's remaining tests end quickly instead of each
+  // waiting for a server that will not come.
   explicit PlataformaTeste(OpcoesPlataformaTeste opcoes = {}) : m_opcoes(std::move(opcoes)) {
+    if (!falhaDeInicio().empty())
+      throw std::runtime_error("a plataforma de teste já não iniciou neste programa: " + falhaDeInicio());
     std::string modelo = (std::filesystem::temp_directory_path() / "quarvo-plataforma-XXXXXX").string();
     if (!mkdtemp(modelo.data())) throw std::runtime_error("mkdtemp falhou");
     m_pasta = modelo;
     std::ofstream(m_pasta / "semente.json")
         << (m_opcoes.semente ? *m_opcoes.semente : sementePadraoTeste()).dump(2);
-    iniciar();
+    try {
+      iniciar();
+    } catch (const std::exception& e) {
+      if (m_opcoes.programa.empty()) falhaDeInicio() = e.what();
+      std::error_code erro;
+      std::filesystem::remove_all(m_pasta, erro);
+      throw;
+    }
   }
 
   ~PlataformaTeste() {
@@ -162,10 +211,16 @@ class PlataformaTeste {
   }
 
  private:
+  static std::string& falhaDeInicio() {
+    static std::string f;
+    return f;
+  }
+
   void iniciar() {
     int tubo[2];
     if (pipe(tubo) != 0) throw std::runtime_error("pipe falhou");
-    const std::string binario = std::string(QUARVO_BIN_DIR) + "/plataforma";
+    const std::string binario =
+        m_opcoes.programa.empty() ? std::string(QUARVO_BIN_DIR) + "/plataforma" : m_opcoes.programa;
     std::vector<std::string> args = {binario, "--porta", "0", "--dados", (m_pasta / "dados").string()};
     if (!m_opcoes.sementeDemo) {
       args.push_back("--semente");
@@ -191,7 +246,7 @@ class PlataformaTeste {
     }
     // Wait for "porta N" (start-up under sanitizers and password hashing take a moment).
     std::string lido;
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto limite = std::chrono::steady_clock::now() + m_opcoes.prazoInicio;
     while (lido.find('\n') == std::string::npos && std::chrono::steady_clock::now() < limite) {
       pollfd p{tubo[0], POLLIN, 0};
       if (poll(&p, 1, 200) <= 0) continue;
@@ -203,7 +258,9 @@ class PlataformaTeste {
     close(tubo[0]);
     if (!lido.starts_with("porta ")) {
       parar();
-      throw std::runtime_error("a plataforma não informou a porta: " + lido);
+      throw std::runtime_error(lido.empty() ? "a plataforma de teste (" + binario + ") não informou a porta em " +
+                                                  std::to_string(m_opcoes.prazoInicio.count()) + " s"
+                                            : "a plataforma de teste não informou a porta: " + lido);
     }
     m_porta = std::stoi(lido.substr(6));
     m_url = "http://127.0.0.1:" + std::to_string(m_porta);
@@ -211,17 +268,7 @@ class PlataformaTeste {
 
   void parar() {
     if (m_pid <= 0) return;
-    kill(m_pid, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 100; ++i) {
-      if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-        m_pid = -1;
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    kill(m_pid, SIGKILL);
-    waitpid(m_pid, &status, 0);
+    pararProcesso(m_pid);
     m_pid = -1;
   }
 

@@ -1,15 +1,12 @@
 #pragma once
 // Shared by the command-line tests: runs the built `importador` with a private HOME, XDG
 // folders and data folder (nothing touches the real user's files, session or keyring), and
-// starts the stand-in platform on the address this build talks to.
-//
-// The build's platform address is fixed (IMPORTADOR_API_BASE, read from the build's CMake
-// cache), so only one stand-in can serve it at a time: PlataformaDoBuild holds a lock file for
-// that port while it lives, and test programs running at once take turns.
+// starts the stand-in platform on a free port, pointing the program at it with QUARVO_API
+// (nothing listens on a fixed port, so test programs and a running demo never meet).
+// Every wait has a deadline and fails with what it waited for.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,63 +37,45 @@ inline std::string lerArquivoTexto(const fs::path& p) {
   return ss.str();
 }
 
-// The API base address of this build ("http://127.0.0.1:6206" in development builds).
-inline std::string enderecoDoBuild() {
-  std::istringstream cache(lerArquivoTexto(fs::path(QUARVO_BIN_DIR) / "CMakeCache.txt"));
-  const std::string chave = "IMPORTADOR_API_BASE:STRING=";
-  for (std::string linha; std::getline(cache, linha);)
-    if (linha.rfind(chave, 0) == 0) return linha.substr(chave.size());
-  return "http://127.0.0.1:6206";
+// The address programs run by a CasaTemporaria talk to: the stand-in's once it runs, else a
+// port where nothing listens (never the build's fixed address, where a demo may be running).
+inline std::string& enderecoPlataformaCli() {
+  static std::string e = "http://127.0.0.1:1";
+  return e;
 }
 
-inline int portaDoBuild() {
-  const std::string base = enderecoDoBuild();
-  return std::stoi(base.substr(base.rfind(':') + 1));
-}
-
-// The stand-in on the build's port, started once per test program with the demo seed
-// (demo@exemplo.com.br; its password is the --senha-demo setting, kept at its default here).
+// The stand-in with the demo seed (demo@exemplo.com.br; its password is the --senha-demo
+// setting, kept at its default here), started once per test program on a free port; every
+// CasaTemporaria points the program at it (QUARVO_API). A stand-in that could not start is
+// not tried again: the program's remaining tests fail at once with the first failure's text.
 class PlataformaDoBuild {
  public:
   static constexpr const char* kSenhaDemo = "quarvo-demo";
 
   PlataformaDoBuild() {
-    const std::string trava =
-        (fs::temp_directory_path() / ("quarvo-plataforma-" + std::to_string(portaDoBuild()) + ".lock"))
-            .string();
-    m_trava = ::open(trava.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (m_trava < 0 || ::flock(m_trava, LOCK_EX) != 0)
-      throw std::runtime_error("não foi possível travar " + trava);
     OpcoesPlataformaTeste o;
     o.sementeDemo = true;
-    o.argumentos = {"--porta", std::to_string(portaDoBuild()), "--senha-demo", kSenhaDemo};
-    // Someone else's stand-in may still be leaving the port: try for a while.
-    for (int tentativa = 0;; ++tentativa) {
-      try {
-        m_plataforma = std::make_unique<PlataformaTeste>(o);
-        break;
-      } catch (const std::exception& e) {
-        if (tentativa >= 20)
-          throw std::runtime_error(std::string("a porta da plataforma do build está ocupada: ") + e.what());
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      }
-    }
-  }
-  ~PlataformaDoBuild() {
-    m_plataforma.reset();
-    if (m_trava >= 0) ::close(m_trava);
+    o.argumentos = {"--senha-demo", kSenhaDemo};
+    m_plataforma = std::make_unique<PlataformaTeste>(o);
+    enderecoPlataformaCli() = m_plataforma->url();
   }
   PlataformaTeste& operator*() { return *m_plataforma; }
   PlataformaTeste* operator->() { return m_plataforma.get(); }
 
  private:
-  int m_trava = -1;
   std::unique_ptr<PlataformaTeste> m_plataforma;
 };
 
 inline PlataformaDoBuild& plataformaDoBuild() {
-  static PlataformaDoBuild p;
-  return p;
+  static std::optional<std::string> falha;
+  if (falha) throw std::runtime_error("a plataforma de teste não iniciou antes: " + *falha);
+  try {
+    static PlataformaDoBuild p;
+    return p;
+  } catch (const std::exception& e) {
+    falha = e.what();
+    throw;
+  }
 }
 
 struct SaidaCli {
@@ -136,12 +115,15 @@ class CasaTemporaria {
     return rodarPrograma(std::string(QUARVO_BIN_DIR) + "/importador", argumentos, entrada);
   }
 
+  // How long one program may run before the test gives up on it (and kills it).
+  std::chrono::seconds prazo{300};
+
   SaidaCli rodarPrograma(const std::string& programa, const std::vector<std::string>& argumentos,
                          const std::string& entrada) const {
     const pid_t pid = iniciarPrograma(programa, argumentos, entrada, "");
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    std::string descricao = fs::path(programa).filename().string();
+    for (const auto& a : argumentos) descricao += " " + a;
+    const int status = esperarProcesso(pid, prazo, descricao);
     SaidaCli s;
     s.codigo = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     s.saida = lerArquivoTexto(m_raiz / "stdout");
@@ -200,6 +182,7 @@ class CasaTemporaria {
     vars["XDG_CACHE_HOME"] = (m_raiz / "cache").string();
     vars["XDG_RUNTIME_DIR"] = (m_raiz / "run").string();
     vars["QUARVO_PASTA_DADOS"] = pastaDados().string();
+    vars["QUARVO_API"] = enderecoPlataformaCli();
     for (const auto& [k, v] : extras) {
       if (v.empty())
         vars.erase(k);
@@ -230,9 +213,7 @@ class CofreTeste {
     const pid_t inicio = casa.iniciarPrograma(
         "/usr/bin/dbus-daemon", {"--session", "--fork", "--nopidfile", "--print-address=1", "--print-pid=1"},
         "", "-bus");
-    int status = 0;
-    while (waitpid(inicio, &status, 0) < 0 && errno == EINTR) {
-    }
+    const int status = esperarProcesso(inicio, std::chrono::seconds(30), "dbus-daemon --session --fork");
     std::istringstream linhas(lerArquivoTexto(casa.raiz() / "stdout-bus"));
     std::string endereco, pid;
     std::getline(linhas, endereco);
@@ -264,9 +245,7 @@ class CofreTeste {
  private:
   void parar() {
     if (m_pidCofre > 0) {
-      kill(m_pidCofre, SIGTERM);
-      int status = 0;
-      waitpid(m_pidCofre, &status, 0);
+      pararProcesso(m_pidCofre);
       m_pidCofre = -1;
     }
     if (m_pidBus > 0) {

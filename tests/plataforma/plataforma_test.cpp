@@ -412,6 +412,30 @@ TEST(PlataformaSozinha, SemTestesNaoHaRotasDeTesteEASementeDemoEntra) {
   EXPECT_EQ(indisponiveis, 3);
 }
 
+// A stand-in that never tells its port fails the test within its deadline, saying what it
+// waited for, and the process is not left behind.
+TEST(PlataformaSozinha, InicioSemRespostaFalhaNoPrazo) {
+  const std::filesystem::path script =
+      std::filesystem::temp_directory_path() / ("quarvo-mudo-" + std::to_string(::getpid()) + ".sh");
+  std::ofstream(script) << "#!/bin/sh\nexec sleep 600\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  teste::OpcoesPlataformaTeste o;
+  o.programa = script.string();
+  o.prazoInicio = std::chrono::seconds(1);
+  const auto inicio = std::chrono::steady_clock::now();
+  try {
+    PlataformaTeste p(o);
+    ADD_FAILURE() << "iniciou";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("não informou a porta em 1 s"), std::string::npos) << e.what();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(20));
+  std::filesystem::remove(script);
+  // The failure of another program is not held against the real stand-in.
+  PlataformaTeste real;
+  EXPECT_EQ(real.requisitar("GET", "/__teste/saude").status, 200);
+}
+
 TEST(PlataformaSozinha, SessoesERespostasSobrevivemAoReinicio) {
   PlataformaTeste p;
   const Json d = p.entrar("ana@exemplo.com.br", "senha-ana");
