@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "apoio/pasta_temporaria.h"
 #include "nucleo/banco/banco.h"
 #include "nucleo/banco/jobs.h"
 #include "nucleo/comum/relogio.h"
@@ -18,27 +19,7 @@
 
 namespace quarvo::banco::teste {
 
-class PastaTemporaria {
- public:
-  PastaTemporaria() {
-    std::string modelo = (std::filesystem::temp_directory_path() / "quarvo-banco-XXXXXX").string();
-    if (!mkdtemp(modelo.data())) throw std::runtime_error("mkdtemp falhou");
-    m_caminho = modelo;
-  }
-  ~PastaTemporaria() {
-    std::error_code ec;
-    std::filesystem::permissions(m_caminho, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(m_caminho, ec);
-  }
-  PastaTemporaria(const PastaTemporaria&) = delete;
-  PastaTemporaria& operator=(const PastaTemporaria&) = delete;
-  const std::filesystem::path& caminho() const { return m_caminho; }
-  std::filesystem::path operator/(const std::string& nome) const { return m_caminho / nome; }
-
- private:
-  std::filesystem::path m_caminho;
-};
+using quarvo::teste::PastaTemporaria;
 
 // Statement texts seen by a Banco's trace.
 struct Rastro {

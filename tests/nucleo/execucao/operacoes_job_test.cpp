@@ -10,6 +10,7 @@
 #include <map>
 #include <thread>
 
+#include "apoio/pasta_temporaria.h"
 #include "apoio/plataforma_teste.h"
 #include "host/arquivos.h"
 #include "nucleo/banco/jobs.h"
@@ -31,22 +32,7 @@ teste::PlataformaTeste& plataforma() {
   return p;
 }
 
-class PastaTemporaria {
- public:
-  PastaTemporaria() {
-    std::string modelo = (std::filesystem::temp_directory_path() / "quarvo-jobs-XXXXXX").string();
-    if (!mkdtemp(modelo.data())) throw std::runtime_error("mkdtemp falhou");
-    m_caminho = modelo;
-  }
-  ~PastaTemporaria() {
-    std::error_code e;
-    std::filesystem::remove_all(m_caminho, e);
-  }
-  const std::filesystem::path& caminho() const { return m_caminho; }
-
- private:
-  std::filesystem::path m_caminho;
-};
+using teste::PastaTemporaria;
 
 // One row as the engine would have left it.
 struct Linha {

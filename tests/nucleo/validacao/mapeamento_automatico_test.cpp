@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "apoio/pasta_temporaria.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -141,22 +143,7 @@ TEST(MapeamentoAutomatico, ColunasRecebemACadeiaPadraoDoTipo) {
   EXPECT_TRUE(m[3].transformacoes.empty());
 }
 
-class PastaTemporaria {
- public:
-  PastaTemporaria() {
-    std::string modelo = (std::filesystem::temp_directory_path() / "quarvo-aliases-XXXXXX").string();
-    if (!mkdtemp(modelo.data())) throw std::runtime_error("mkdtemp falhou");
-    m_caminho = modelo;
-  }
-  ~PastaTemporaria() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_caminho, ec);
-  }
-  const std::filesystem::path& caminho() const { return m_caminho; }
-
- private:
-  std::filesystem::path m_caminho;
-};
+using quarvo::teste::PastaTemporaria;
 
 TEST(AliasesAprendidos, PorUmBancoReal) {
   PastaTemporaria pasta;
