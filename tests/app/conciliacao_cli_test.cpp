@@ -1,5 +1,5 @@
-// The whole reconciliation flow through the command line, headless, into the stand-in on the
-// build's address: two files prepared as loads of one area (suppliers, and bills naming their
+// The whole reconciliation flow through the command line, headless, into the stand-in of the
+// test program: two files prepared as loads of one area (suppliers, and bills naming their
 // supplier by name), a link, the analysis, and the final import in dependency order; every
 // bill on the platform carries the id the platform gave its supplier.
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <map>
 
-#include "app/apoio_cli.h"
+#include "apoio_cli.h"
 
 namespace quarvo::teste {
 namespace {
