@@ -11,10 +11,11 @@ void registrarLog(Banco& banco, std::int64_t jobId, const std::string& nivel, co
       {jobId, nivel, mensagem, comum::agoraIso()});
 }
 
-std::vector<EntradaLog> listarLog(Banco& banco, std::int64_t jobId, std::int64_t limite) {
+std::vector<EntradaLog> listarLog(Banco& banco, std::int64_t jobId, std::int64_t limite,
+                                  std::int64_t deslocamento) {
   static const std::string sql = "SELECT " + detalhe::listaColunas("job_log") +
-                                 " FROM job_log WHERE job_id = ? ORDER BY id DESC LIMIT ?";
-  const auto linhas = banco.consultarSql(sql, {jobId, limite});
+                                 " FROM job_log WHERE job_id = ? ORDER BY id DESC LIMIT ? OFFSET ?";
+  const auto linhas = banco.consultarSql(sql, {jobId, limite, deslocamento});
   std::vector<EntradaLog> r;
   r.reserve(linhas.size());
   for (const auto& l : linhas) r.push_back(detalhe::entradaLogDe(l));
