@@ -1,9 +1,19 @@
 #include "ui/kit/caixas.h"
 
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace quarvo::ui::kit {
+
+namespace {
+
+std::function<QString(const QString&)>& dialogoSalvar() {
+  static std::function<QString(const QString&)> f;
+  return f;
+}
+
+}  // namespace
 
 bool confirmar(QWidget* pai, const QString& titulo, const QString& pergunta,
                const std::function<void()>& acao) {
@@ -25,6 +35,17 @@ void mensagem(QWidget* pai, const QString& titulo, const QString& texto) {
   caixa.setObjectName(QStringLiteral("CaixaMensagem"));
   caixa.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
   caixa.exec();
+}
+
+QString escolherArquivoSalvar(QWidget* pai, const QString& nomeProposto, const QString& nomeFiltro,
+                              const QString& extensao) {
+  if (dialogoSalvar()) return dialogoSalvar()(nomeProposto);
+  return QFileDialog::getSaveFileName(pai, QString(), nomeProposto,
+                                      QStringLiteral("%1 (*.%2)").arg(nomeFiltro, extensao));
+}
+
+void definirDialogoSalvar(std::function<QString(const QString& nomeProposto)> dialogo) {
+  dialogoSalvar() = std::move(dialogo);
 }
 
 }  // namespace quarvo::ui::kit
