@@ -8,8 +8,10 @@
 #include <utility>
 
 #include "nucleo/banco/conciliacoes.h"
+#include "nucleo/banco/jobs.h"
 #include "nucleo/banco/linhas_job.h"
 #include "nucleo/comum/numero.h"
+#include "nucleo/comum/texto.h"
 #include "nucleo/mapeamento/chaves.h"
 #include "nucleo/mapeamento/json_js.h"
 
@@ -396,6 +398,78 @@ void substituirReferencias(banco::Banco& banco, std::int64_t jobId,
       throw ErroConciliacao("Vínculo “" + v.nome + "”: a linha " + std::to_string(*linhaSemReferencia) +
                             " não possui uma referência única após importar a carga anterior.");
   }
+}
+
+// ---- what a user may change in an area ----
+
+namespace {
+
+void exigirCarga(banco::Banco& banco, std::int64_t conciliacaoId, std::int64_t jobId) {
+  for (const auto& c : banco::listarCargas(banco, conciliacaoId))
+    if (c.job.id == jobId) return;
+  throw ErroConciliacao("O job " + std::to_string(jobId) + " não é uma carga desta conciliação.");
+}
+
+}  // namespace
+
+banco::Conciliacao exigirConciliacao(banco::Banco& banco, std::int64_t id) {
+  auto area = banco::buscarConciliacao(banco, id);
+  if (!area) throw ErroConciliacao("Conciliação " + std::to_string(id) + " não encontrada.");
+  return *area;
+}
+
+banco::Conciliacao exigirConciliacaoAberta(banco::Banco& banco, std::int64_t id) {
+  auto area = exigirConciliacao(banco, id);
+  if (area.status == "concluida")
+    throw ErroConciliacao("A conciliação “" + area.nome + "” já foi concluída e não pode ser alterada.");
+  return area;
+}
+
+std::int64_t criarAreaConciliacao(banco::Banco& banco, const banco::NovaConciliacao& dados) {
+  if (comum::ehEmBranco(dados.nome)) throw ErroConciliacao("Informe o nome da conciliação.");
+  return banco::criarConciliacao(banco, dados);
+}
+
+void adicionarCargaConciliacao(banco::Banco& banco, std::int64_t id, std::int64_t jobId) {
+  exigirConciliacaoAberta(banco, id);
+  if (!banco::buscarJob(banco, jobId)) throw ErroConciliacao("Job " + std::to_string(jobId) + " não encontrado.");
+  banco::adicionarCarga(banco, id, jobId);
+}
+
+void retirarCargaConciliacao(banco::Banco& banco, std::int64_t id, std::int64_t jobId) {
+  exigirConciliacaoAberta(banco, id);
+  exigirCarga(banco, id, jobId);
+  banco::retirarCarga(banco, id, jobId);
+}
+
+std::int64_t vincularCargas(banco::Banco& banco, const banco::NovoVinculo& v) {
+  exigirConciliacaoAberta(banco, v.conciliacaoId);
+  for (const std::string* campo : {&v.nome, &v.campoOrigem, &v.campoReferencia, &v.campoDestino})
+    if (comum::ehEmBranco(*campo)) throw ErroConciliacao("Preencha todos os campos do vínculo");
+  exigirCarga(banco, v.conciliacaoId, v.jobDependenteId);
+  exigirCarga(banco, v.conciliacaoId, v.jobReferenciaId);
+  return banco::criarVinculo(banco, v);
+}
+
+void desvincularCargas(banco::Banco& banco, std::int64_t id, std::int64_t vinculoId) {
+  exigirConciliacaoAberta(banco, id);
+  const auto vinculos = banco::listarVinculos(banco, id);
+  if (std::none_of(vinculos.begin(), vinculos.end(), [&](const banco::Vinculo& v) { return v.id == vinculoId; }))
+    throw ErroConciliacao("Vínculo " + std::to_string(vinculoId) + " não encontrado nesta conciliação.");
+  banco::excluirVinculo(banco, vinculoId);
+}
+
+RegistroEditado editarRegistroConciliacao(banco::Banco& banco, const catalogo::Catalogo& catalogo,
+                                          std::int64_t id, std::int64_t jobId, std::int64_t linha,
+                                          std::string_view texto) {
+  exigirConciliacaoAberta(banco, id);
+  exigirCarga(banco, id, jobId);
+  return salvarRegistroEditado(banco, catalogo, jobId, linha, texto);
+}
+
+void excluirAreaConciliacao(banco::Banco& banco, std::int64_t id) {
+  exigirConciliacao(banco, id);
+  banco::excluirConciliacao(banco, id);
 }
 
 }  // namespace quarvo::execucao

@@ -19,6 +19,8 @@
 
 #include "nucleo/banco/banco.h"
 #include "nucleo/banco/registros.h"
+#include "nucleo/catalogo/catalogo.h"
+#include "nucleo/execucao/editor_registro.h"
 
 namespace quarvo::execucao {
 
@@ -110,5 +112,35 @@ nlohmann::ordered_json valorDoId(const std::string& id);
 // line (rows written before it keep their new payload); otherwise the row is left as it was.
 void substituirReferencias(banco::Banco& banco, std::int64_t jobId,
                            const std::vector<banco::Vinculo>& vinculos);
+
+// ---- what a user may change in an area ----
+// Every front end changes an area through these: each checks before it writes and refuses with
+// ErroConciliacao carrying the user's text; a concluded area cannot change at all.
+
+// The area; "Conciliação {id} não encontrada." when there is none.
+banco::Conciliacao exigirConciliacao(banco::Banco& banco, std::int64_t conciliacaoId);
+// The area, refused when concluded: "A conciliação “{nome}” já foi concluída e não pode ser
+// alterada."
+banco::Conciliacao exigirConciliacaoAberta(banco::Banco& banco, std::int64_t conciliacaoId);
+
+// A new area; "Informe o nome da conciliação." for a blank name. Answers its id.
+std::int64_t criarAreaConciliacao(banco::Banco& banco, const banco::NovaConciliacao& dados);
+// The job as a load of the open area; "Job {id} não encontrado." for an unknown job.
+void adicionarCargaConciliacao(banco::Banco& banco, std::int64_t conciliacaoId, std::int64_t jobId);
+// Removes a load of the open area (with its links); "O job {id} não é uma carga desta
+// conciliação." for a job that is not one.
+void retirarCargaConciliacao(banco::Banco& banco, std::int64_t conciliacaoId, std::int64_t jobId);
+// A link between two loads of the open area; "Preencha todos os campos do vínculo" when the
+// name or a field is blank, and the refusal above for a job that is not a load. Answers its id.
+std::int64_t vincularCargas(banco::Banco& banco, const banco::NovoVinculo& dados);
+// Removes a link of the open area; "Vínculo {id} não encontrado nesta conciliação." otherwise.
+void desvincularCargas(banco::Banco& banco, std::int64_t conciliacaoId, std::int64_t vinculoId);
+// The record editor on a load of the open area (salvarRegistroEditado): the outcome's `erro`
+// is the editor's text, nothing written then.
+RegistroEditado editarRegistroConciliacao(banco::Banco& banco, const catalogo::Catalogo& catalogo,
+                                          std::int64_t conciliacaoId, std::int64_t jobId, std::int64_t linha,
+                                          std::string_view texto);
+// Deletes an existing area (its jobs stay).
+void excluirAreaConciliacao(banco::Banco& banco, std::int64_t conciliacaoId);
 
 }  // namespace quarvo::execucao
