@@ -6,14 +6,9 @@
 #include <iostream>
 #include <sstream>
 
-#include "host/arquivos.h"
 #include "nucleo/banco/banco.h"
 #include "nucleo/leitura/config_origem_json.h"
-#include "nucleo/leitura/deteccao.h"
-#include "nucleo/leitura/formatos.h"
-#include "nucleo/leitura/leitor_posicional.h"
-#include "nucleo/shell/templates_assistente.h"
-#include "nucleo/validacao/mapeamento_automatico.h"
+#include "nucleo/shell/fluxo_importacao.h"
 
 namespace quarvo::cli {
 
@@ -21,9 +16,6 @@ using leitura::ConfigOrigem;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-// The rows the source step keeps for previews and the mapping suggestions read.
-constexpr std::size_t kLinhasAmostra = 200;
 
 std::string delimitador(const std::string& v) {
   if (v == "\\t" || v == "tab" || v == "Tab") return "\t";
@@ -123,39 +115,16 @@ bool lerOpcaoLeitura(const std::vector<std::string>& args, std::size_t& i, Opcoe
 }
 
 ConfigOrigem configEfetiva(const OpcoesLeitura& p, const ConfigOrigem* modelo) {
-  // The size as the file information gives it, without its line count (a whole pass over the
-  // file that opening the source makes anyway); the host call still words a missing file.
-  std::error_code erro;
-  const auto tamanho = std::filesystem::file_size(p.arquivo, erro);
-  if (erro) host::arquivoInfo(p.arquivo, std::nullopt);
-  ConfigOrigem base;
-  base.nome = leitura::nomeDoCaminho(p.arquivo);
-  base.formato = !p.opcoes.formato.empty()            ? p.opcoes.formato
-                 : modelo && !modelo->formato.empty() ? modelo->formato
-                                                      : leitura::formatoPorExtensao(*base.nome);
-  base.caminho = p.arquivo;
-  base.tamanho = erro ? 0 : static_cast<std::uint64_t>(tamanho);
-  base.linhaCabecalho = 1;
-  base.ignorarVazias = true;
-  ConfigOrigem config = leitura::mesclarConfigOrigem(base, leitura::detectarConfigOrigem(base));
-  if (modelo) {
-    // Only the reading options travel with a template: the file stays the one given.
-    ConfigOrigem leituraModelo = *modelo;
-    leituraModelo.caminho.reset();
-    leituraModelo.arquivo.reset();
-    leituraModelo.nome.reset();
-    leituraModelo.tamanho.reset();
-    config = leitura::mesclarConfigOrigem(config, leituraModelo);
-  }
-  config = leitura::mesclarConfigOrigem(config, p.opcoes);
-  if (p.layout) aplicarLayout(*p.layout, config);
-  // A fixed-width source without a layout gets the suggested one, as the source step does.
-  if (config.formato == "txt_posicional" &&
-      (!config.colunasPosicionais || config.colunasPosicionais->empty())) {
-    const auto amostra = leitura::amostraDeLinhas(config);
-    if (!amostra.empty()) config.colunasPosicionais = leitura::sugerirLayout(amostra);
-  }
-  return config;
+  // The format given (or the template's) stands in for the one of the name, so detection reads
+  // the file as that format.
+  shell::OpcoesEscolha escolha;
+  escolha.formato = !p.opcoes.formato.empty() ? p.opcoes.formato : modelo ? modelo->formato : std::string();
+  escolha.listarAbas = false;
+  const shell::ArquivoEscolhido arquivo = shell::escolherArquivo(p.arquivo, escolha);
+  ConfigOrigem mudanca = modelo ? shell::opcoesDeLeitura(*modelo) : ConfigOrigem{};
+  mudanca = leitura::mesclarConfigOrigem(mudanca, p.opcoes);
+  if (p.layout) aplicarLayout(*p.layout, mudanca);
+  return shell::mudarOpcoes(arquivo.config, mudanca, arquivo.linhasBrutas);
 }
 
 PedidoImportacao lerPedidoImportacao(const std::vector<std::string>& args, const OpcaoExtra& extra) {
@@ -176,84 +145,42 @@ PedidoImportacao lerPedidoImportacao(const std::vector<std::string>& args, const
   return p;
 }
 
-validacao::TabelaLookups tabelaLookups(const shell::Lookups& lookups) {
-  validacao::TabelaLookups r;
-  for (const auto& [campo, valores] : lookups) {
-    auto& t = r[campo];
-    for (const auto& [texto, id] : valores) t.emplace(texto, std::to_string(id));
-  }
-  return r;
-}
-
 EntradaImportacao prepararEntrada(const PedidoImportacao& pedido) {
   EntradaImportacao e;
   e.estado = std::make_unique<shell::ImportacaoProvider>();
   shell::ImportacaoProvider& estado = *e.estado;
 
-  Json config = nullptr;
+  shell::ConfigImportacaoLida config;
   if (pedido.config) {
-    config = Json::parse(lerArquivoTexto(*pedido.config, "a configuração"), nullptr, false);
-    if (!config.is_object())
-      throw ErroUso("Configuração inválida (esperado um objeto JSON): " + *pedido.config);
+    const Json j = Json::parse(lerArquivoTexto(*pedido.config, "a configuração"), nullptr, false);
+    if (!j.is_object()) throw ErroUso("Configuração inválida (esperado um objeto JSON): " + *pedido.config);
+    config = shell::lerConfigImportacao(j);
   }
-  auto membro = [&](const char* chave) -> const Json* {
-    if (!config.is_object()) return nullptr;
-    const auto it = config.find(chave);
-    return it == config.end() || it->is_null() ? nullptr : &*it;
-  };
 
-  std::string chave;
-  if (pedido.destino) chave = *pedido.destino;
-  if (const Json* d = membro("destino"); d && d->is_string()) {
+  std::string chave = pedido.destino.value_or("");
+  if (config.destino) {
     if (chave.empty())
-      chave = d->get<std::string>();
-    else if (chave != d->get<std::string>())
-      throw ErroUso("O destino da configuração (" + d->get<std::string>() + ") difere de --destino " + chave);
+      chave = *config.destino;
+    else if (chave != *config.destino)
+      throw ErroUso("O destino da configuração (" + *config.destino + ") difere de --destino " + chave);
   }
   if (chave.empty()) throw ErroUso("Informe --destino CHAVE");
   const catalogo::Destino* destino = catalogo::destinoPorChave(estado.catalogo(), chave);
   if (!destino) throw ErroUso("Destino desconhecido: " + chave);
 
-  estado.selecionarDestino(*destino);
+  // The wizard's road: destination (with the configuration as a template), class, file, source,
+  // the mapping made on entering the mapping step.
+  shell::aplicarConfiguracao(estado, *destino, config, std::nullopt, std::nullopt);
   if (pedido.turma) estado.definirTurma(*pedido.turma, std::nullopt);
-  if (auto motivo = estado.motivoBloqueio("destino")) throw ErroUso(*motivo);
+  if (auto motivo = estado.motivoBloqueio(shell::ChavePasso::Destino)) throw ErroUso(*motivo);
 
-  std::optional<ConfigOrigem> leituraModelo;
-  if (const Json* o = membro("origem"); o && o->is_object()) leituraModelo = leitura::configOrigemDeJson(*o);
-  const ConfigOrigem configOrigem = configEfetiva(pedido.leitura, leituraModelo ? &*leituraModelo : nullptr);
-  std::shared_ptr<leitura::Origem> origem = leitura::lerOrigem(configOrigem);
-  estado.setConfigOrigem(configOrigem);
-  estado.setOrigem(origem);
-  estado.setAmostra(origem->amostra(kLinhasAmostra));
+  ConfigOrigem configOrigem = configEfetiva(pedido.leitura, config.origem ? &*config.origem : nullptr);
+  shell::OrigemAberta aberta = shell::abrirOrigem(configOrigem);
+  shell::definirOrigem(estado, std::move(configOrigem), std::move(aberta));
+  const shell::MapeamentoInicial inicial = shell::mapearAoAbrir(estado, banco::Banco::local());
+  if (inicial.doTemplate && inicial.semColuna > 0) std::cerr << *inicial.mensagem << "\n";
 
-  if (const Json* r = membro("regras"); r && r->is_object())
-    estado.setRegras(shell::mesclarRegras(estado.regras(), *r));
-  if (const Json* f = membro("filtros"); f && f->is_array()) estado.setFiltros(mapeamento::filtrosDeJson(*f));
-  if (const Json* m = membro("mapeamentos"); m && m->is_array()) {
-    // A saved template names its columns: match them to this file's headers, as applying a
-    // template in the wizard does.
-    auto casados = shell::casarMapeamentos(*m, origem->cabecalhos());
-    if (casados.semColuna > 0)
-      std::cerr << "Template aplicado: " << casados.mapeamentos.size() << " campo(s) recuperado(s), "
-                << casados.semColuna << " sem coluna correspondente neste arquivo.\n";
-    estado.setMapeamentos(std::move(casados.mapeamentos));
-  } else {
-    validacao::OpcoesSugestao opcoes;
-    opcoes.aprendidos = validacao::carregarAprendidos(banco::Banco::local(), chave);
-    opcoes.amostra = estado.amostra();
-    estado.setMapeamentos(validacao::mapeamentoAutomatico(origem->cabecalhos(), *estado.destino(), opcoes));
-  }
-
-  validacao::ContextoMontagem& c = e.contexto;
-  c.destino = &*estado.destino();
-  c.cabecalhos = origem->cabecalhos();
-  c.config.mapeamentos = estado.mapeamentos();
-  c.config.filtros = estado.filtros();
-  c.lookups = tabelaLookups(estado.lookups());
-  if (estado.turmaId() && c.destino->escopo && !c.destino->escopo->campoTurma.empty())
-    c.escopo[c.destino->escopo->campoTurma] = *estado.turmaId();
-  c.aplicarCorrecoes = estado.regras().aplicarCorrecoes;
-  e.configImportacao = std::move(config);
+  e.montagem = shell::contextoMontagem(estado);
   return e;
 }
 

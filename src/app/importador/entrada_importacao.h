@@ -1,11 +1,9 @@
 #pragma once
 // What the command line's import verbs (simular, importar) share: the reading options of
-// `ler`, the import options (--destino, --arquivo, --config, --turma) and the wizard state the
-// screens would have built from them — Destino, class, opened Origem, Mapeamentos, filtros,
-// regras — with the contexto de montagem of the run.
+// `ler`, the import options (--destino, --arquivo, --config, --turma), and the wizard state
+// built from them through the core's import flow, with the contexto de montagem of the run.
 //
-// Threads: everything here runs on the verb's thread. The EntradaImportacao owns the wizard
-// state; the contexto's destino points into it, so the two live and move together.
+// Threads: everything here runs on the verb's thread.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -19,6 +17,7 @@
 
 #include "nucleo/catalogo/catalogo.h"
 #include "nucleo/leitura/origem.h"
+#include "nucleo/shell/fluxo_importacao.h"
 #include "nucleo/shell/importacao_provider.h"
 #include "nucleo/validacao/montagem.h"
 
@@ -59,10 +58,9 @@ inline constexpr const char* kUsoOpcoesLeitura =
     "[--formato F] [--encoding E] [--delimitador D] [--linha-cabecalho N] [--pular-apos N] [--pular-fim N] "
     "[--caminho-array P] [--aba A] [--intervalo I] [--layout LAYOUT.json]";
 
-// The settings a file choice makes, as the source step does: format from the name, detection
-// merged over it, then `base` (a template's reading options, may be null) and the options
-// given on top; a fixed-width source without a layout gets the suggested one. Throws the
-// readers' ErroLeitura.
+// The settings of a file choice (the core's, with the format given or the template's in place
+// of the one of the name), then a template's reading options (`base`, may be null), the options
+// given and the layout file as one option change. Throws the readers' ErroLeitura.
 leitura::ConfigOrigem configEfetiva(const OpcoesLeitura& opcoes, const leitura::ConfigOrigem* base = nullptr);
 
 struct PedidoImportacao {
@@ -84,26 +82,23 @@ inline constexpr const char* kUsoImportacao =
 struct EntradaImportacao {
   // Destination, class, source settings and open source, sample, mappings, filters and rules.
   std::unique_ptr<shell::ImportacaoProvider> estado;
-  // The ConfigImportacao given with --config (null without one).
-  nlohmann::ordered_json configImportacao;
-  // Ready for simularImportacao / prepararJob; destino points into `estado`.
-  validacao::ContextoMontagem contexto;
+  // Ready for simularImportacao / prepararJob: `montagem.contexto` (with its own copy of the
+  // destination).
+  shell::MontagemDoEstado montagem;
+  const validacao::ContextoMontagem& contexto() const { return montagem.contexto; }
 
   const catalogo::Destino& destino() const { return *estado->destino(); }
   leitura::Origem& origem() const { return *estado->origem(); }
 };
 
-// Builds the whole input of an import from the request: the Destino from the built-in catalog,
-// the class (required when the Destino demands one), the source opened with the template's and
-// the given reading options, the mappings — the config's as they are, or else the automatic
-// mapping with the learned aliases of the local store and the default chains — its filters and
-// rules merged over the defaults, and the contexto de montagem (headers, lookups, the class
-// under the Destino's class field, aplicarCorrecoes). Throws ErroUso for a request that cannot
-// run (unknown destination, missing class, unreadable config), leitura::ErroLeitura for the
-// source and banco::ErroBanco for the store.
+// Drives a wizard state through the core's import flow as the window does: the --config applied
+// like a template (its reading options too, which the window leaves to the file step), the class,
+// the file chosen and opened with the given reading options, the mapping made on entering the
+// mapping step (the template's mappings matched by column name, or else the automatic mapping
+// with the learned aliases of the local store), and the contexto de montagem. Throws ErroUso
+// for a request that cannot run (unknown destination, missing class, unreadable config),
+// leitura::ErroLeitura for the source, execucao::ErroRegras for the config's rules and
+// banco::ErroBanco for the store.
 EntradaImportacao prepararEntrada(const PedidoImportacao& pedido);
-
-// The wizard's resolved lookups in the form the row assembly reads (ids as text).
-validacao::TabelaLookups tabelaLookups(const shell::Lookups& lookups);
 
 }  // namespace quarvo::cli

@@ -31,10 +31,8 @@
 #include "nucleo/banco/conciliacoes.h"
 #include "nucleo/banco/jobs.h"
 #include "nucleo/catalogo/catalogo.h"
-#include "nucleo/comum/texto.h"
 #include "nucleo/execucao/conciliacao.h"
 #include "nucleo/execucao/conciliacao_importacao.h"
-#include "nucleo/execucao/editor_registro.h"
 #include "verbos.h"
 
 namespace quarvo::cli {
@@ -129,26 +127,6 @@ Json cargaParaJson(const banco::Carga& c) {
               {"status", c.job.status}};
 }
 
-banco::Conciliacao exigirArea(banco::Banco& db, std::int64_t id) {
-  auto area = banco::buscarConciliacao(db, id);
-  if (!area) throw std::runtime_error("Conciliação " + std::to_string(id) + " não encontrada.");
-  return *area;
-}
-
-// A concluded area is closed: loads, links and rows can no longer change.
-banco::Conciliacao exigirAberta(banco::Banco& db, std::int64_t id) {
-  auto area = exigirArea(db, id);
-  if (area.status == "concluida")
-    throw std::runtime_error("A conciliação “" + area.nome + "” já foi concluída e não pode ser alterada.");
-  return area;
-}
-
-void exigirCarga(banco::Banco& db, std::int64_t area, std::int64_t job) {
-  for (const auto& c : banco::listarCargas(db, area))
-    if (c.job.id == job) return;
-  throw std::runtime_error("O job " + std::to_string(job) + " não é uma carga desta conciliação.");
-}
-
 int executar(const std::vector<std::string>& a) {
   if (a.empty()) throw ErroUsoConciliacao();
   const std::string& sub = a[0];
@@ -156,17 +134,15 @@ int executar(const std::vector<std::string>& a) {
 
   if (sub == "criar") {
     const Opcoes o = lerOpcoes(a, 1, {"--nome", "--descricao"}, {});
-    const std::string nome = comum::aparar(o.exigir("--nome"));
-    if (nome.empty()) throw std::runtime_error("Informe o nome da conciliação.");
     CredenciaisCli cred;
     clienteAutenticado(&cred);
     banco::NovaConciliacao nova;
-    nova.nome = nome;
+    nova.nome = o.exigir("--nome");
     nova.descricao = o.opcional("--descricao");
     nova.tenantId = cred.tenantId;
     nova.tenantNome = cred.tenantNome;
     nova.ambiente = std::string(api::kAmbiente);
-    std::cout << Json{{"id", banco::criarConciliacao(db, nova)}}.dump() << "\n";
+    std::cout << Json{{"id", execucao::criarAreaConciliacao(db, nova)}}.dump() << "\n";
     return 0;
   }
   if (sub == "listar") {
@@ -184,13 +160,13 @@ int executar(const std::vector<std::string>& a) {
 
   if (sub == "mostrar" || sub == "conferir") {
     lerOpcoes(a, 2, {}, {});
-    exigirArea(db, id);
+    execucao::exigirConciliacao(db, id);
     const auto analise = execucao::conferirConciliacao(db, id);
     if (sub == "conferir") {
       std::cout << execucao::analiseParaJson(analise).dump(2) << "\n";
       return 0;
     }
-    Json r = areaParaJson(exigirArea(db, id));
+    Json r = areaParaJson(execucao::exigirConciliacao(db, id));
     r["cargas"] = Json::array();
     for (const auto& c : banco::listarCargas(db, id)) r["cargas"].push_back(cargaParaJson(c));
     r["vinculos"] = Json::array();
@@ -202,15 +178,10 @@ int executar(const std::vector<std::string>& a) {
   if (sub == "adicionar" || sub == "retirar") {
     const Opcoes o = lerOpcoes(a, 2, {"--job"}, {});
     const std::int64_t job = inteiro(o.exigir("--job"));
-    exigirAberta(db, id);
-    if (sub == "adicionar") {
-      if (!banco::buscarJob(db, job))
-        throw std::runtime_error("Job " + std::to_string(job) + " não encontrado.");
-      banco::adicionarCarga(db, id, job);
-    } else {
-      exigirCarga(db, id, job);
-      banco::retirarCarga(db, id, job);
-    }
+    if (sub == "adicionar")
+      execucao::adicionarCargaConciliacao(db, id, job);
+    else
+      execucao::retirarCargaConciliacao(db, id, job);
     std::cout << Json{{"conciliacao_id", id}, {"job_id", job}}.dump() << "\n";
     return 0;
   }
@@ -219,7 +190,6 @@ int executar(const std::vector<std::string>& a) {
         a, 2,
         {"--nome", "--dependente", "--campo-origem", "--referencia", "--campo-referencia", "--campo-destino"},
         {"--opcional"});
-    exigirAberta(db, id);
     banco::NovoVinculo v;
     v.conciliacaoId = id;
     v.nome = o.exigir("--nome");
@@ -229,11 +199,7 @@ int executar(const std::vector<std::string>& a) {
     v.campoReferencia = o.exigir("--campo-referencia");
     v.campoDestino = o.exigir("--campo-destino");
     v.obrigatorio = !o.flag("--opcional");
-    for (const std::string* campo : {&v.nome, &v.campoOrigem, &v.campoReferencia, &v.campoDestino})
-      if (comum::ehEmBranco(*campo)) throw std::runtime_error("Preencha todos os campos do vínculo");
-    exigirCarga(db, id, v.jobDependenteId);
-    exigirCarga(db, id, v.jobReferenciaId);
-    const auto vinculo = banco::criarVinculo(db, v);
+    const auto vinculo = execucao::vincularCargas(db, v);
     const auto analise = execucao::conferirConciliacao(db, id);
     std::cout << Json{{"id", vinculo}, {"analise", execucao::analiseParaJson(analise)}}.dump(2) << "\n";
     return 0;
@@ -241,12 +207,7 @@ int executar(const std::vector<std::string>& a) {
   if (sub == "desvincular") {
     const Opcoes o = lerOpcoes(a, 2, {"--vinculo"}, {});
     const std::int64_t vinculo = inteiro(o.exigir("--vinculo"));
-    exigirAberta(db, id);
-    bool existe = false;
-    for (const auto& v : banco::listarVinculos(db, id)) existe = existe || v.id == vinculo;
-    if (!existe)
-      throw std::runtime_error("Vínculo " + std::to_string(vinculo) + " não encontrado nesta conciliação.");
-    banco::excluirVinculo(db, vinculo);
+    execucao::desvincularCargas(db, id, vinculo);
     std::cout << Json{{"conciliacao_id", id}, {"vinculo_id", vinculo}}.dump() << "\n";
     return 0;
   }
@@ -254,10 +215,8 @@ int executar(const std::vector<std::string>& a) {
     const Opcoes o = lerOpcoes(a, 2, {"--job", "--linha", "--payload"}, {});
     const std::int64_t job = inteiro(o.exigir("--job"));
     const std::int64_t linha = inteiro(o.exigir("--linha"));
-    exigirAberta(db, id);
-    exigirCarga(db, id, job);
-    const auto r =
-        execucao::salvarRegistroEditado(db, catalogo::catalogoEmbutido(), job, linha, o.exigir("--payload"));
+    const auto r = execucao::editarRegistroConciliacao(db, catalogo::catalogoEmbutido(), id, job, linha,
+                                                       o.exigir("--payload"));
     if (r.erro) throw std::runtime_error(*r.erro);
     std::cout << Json{{"job_id", job}, {"linha", linha}, {"chave_dedupe", opcional(r.chaveDedupe)}}.dump()
               << "\n";
@@ -265,9 +224,7 @@ int executar(const std::vector<std::string>& a) {
   }
   if (sub == "importar") {
     lerOpcoes(a, 2, {}, {});
-    const auto area = exigirArea(db, id);
-    if (area.status == "concluida")
-      throw std::runtime_error("A conciliação “" + area.nome + "” já foi concluída.");
+    execucao::exigirConciliacao(db, id);
     api::ClienteApi& cliente = clienteAutenticado();
     std::mutex saida;
     execucao::importarConciliacao(
@@ -277,7 +234,7 @@ int executar(const std::vector<std::string>& a) {
           std::lock_guard trava(saida);
           std::cerr << linha.dump() << "\n";
         });
-    const auto fim = exigirArea(db, id);
+    const auto fim = execucao::exigirConciliacao(db, id);
     std::cout << Json{{"id", id},
                       {"status", fim.status},
                       {"mensagem", "Todas as cargas foram importadas com sucesso"}}
@@ -287,8 +244,7 @@ int executar(const std::vector<std::string>& a) {
   }
   if (sub == "excluir") {
     lerOpcoes(a, 2, {}, {});
-    exigirArea(db, id);
-    banco::excluirConciliacao(db, id);
+    execucao::excluirAreaConciliacao(db, id);
     std::cout << Json{{"id", id}}.dump() << "\n";
     return 0;
   }
@@ -296,10 +252,6 @@ int executar(const std::vector<std::string>& a) {
 }
 
 }  // namespace
-
-void exigirConciliacaoAberta(banco::Banco& banco, std::int64_t id) {
-  exigirAberta(banco, id);
-}
 
 int verboConciliacao(const std::vector<std::string>& argumentos) {
   try {

@@ -5,7 +5,6 @@
 // otherwise or on a failure, 2 for a usage error. With --conciliacao ID the prepared job is
 // added to that reconciliation area as a load instead of being sent ({"conciliacao_id",
 // "job_id", ...} on standard output, exit 0).
-#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -14,14 +13,12 @@
 #include "entrada_importacao.h"
 #include "execucao_cli.h"
 #include "nucleo/banco/banco.h"
-#include "nucleo/banco/conciliacoes.h"
-#include "nucleo/execucao/hash_arquivo.h"
+#include "nucleo/execucao/conciliacao.h"
 #include "nucleo/execucao/preparar_job.h"
+#include "nucleo/shell/fluxo_importacao.h"
 #include "verbos.h"
 
 namespace quarvo::cli {
-
-void exigirConciliacaoAberta(banco::Banco& banco, std::int64_t id);  // verbo_conciliacao.cpp
 
 int verboImportar(const std::vector<std::string>& argumentos) {
   PedidoImportacao pedido;
@@ -41,30 +38,11 @@ int verboImportar(const std::vector<std::string>& argumentos) {
     // Credentials first: a missing sign-in should not cost a whole preparation.
     CredenciaisCli credenciais;
     api::ClienteApi& cliente = clienteAutenticado(&credenciais);
-    if (conciliacao) exigirConciliacaoAberta(banco::Banco::local(), *conciliacao);
+    if (conciliacao) execucao::exigirConciliacaoAberta(banco::Banco::local(), *conciliacao);
     EntradaImportacao entrada = prepararEntrada(pedido);
     leitura::Origem& origem = entrada.origem();
-    const auto& info = origem.info();
-    const auto& estado = *entrada.estado;
-
-    execucao::DadosJob dados;
-    dados.destino = entrada.destino().chave;
-    dados.destinoNome = entrada.destino().nome;
-    dados.tenantId = credenciais.tenantId;
-    dados.tenantNome = credenciais.tenantNome;
-    dados.turmaId = estado.turmaId();
-    dados.turmaNome = estado.turmaNome();
-    dados.modo = estado.regras().modo;
-    dados.templateId = estado.templateId();
-    dados.templateNome = estado.templateNome();
-    dados.usuarioNome = credenciais.usuarioNome;
-    dados.arquivoNome = info.nome;
-    std::error_code erro;
-    const auto absoluto = std::filesystem::absolute(pedido.leitura.arquivo, erro);
-    dados.arquivoCaminho = erro ? pedido.leitura.arquivo : absoluto.string();
-    dados.arquivoTamanho = static_cast<std::int64_t>(info.tamanho);
-    dados.hashArquivo = execucao::hashArquivo(info.nome, info.tamanho, info.totalLinhas);
-    dados.config = estado.configJob();
+    const execucao::DadosJob dados = shell::dadosJob(
+        *entrada.estado, shell::AutorJob{credenciais.tenantId, credenciais.tenantNome, credenciais.usuarioNome});
 
     execucao::OpcoesPreparacao opcoes;
     std::int64_t ultimo = 0;
@@ -74,12 +52,12 @@ int verboImportar(const std::vector<std::string>& argumentos) {
       std::cerr << "preparando: " << feitas << "/" << total << " linhas\n";
     };
     banco::Banco& banco = banco::Banco::local();
-    const auto r = execucao::prepararJob(banco, origem, entrada.contexto, dados, opcoes);
+    const auto r = execucao::prepararJob(banco, origem, entrada.contexto(), dados, opcoes);
     origem.fechar();
     std::cerr << "Job " << r.jobId << " preparado: " << r.prontas << " prontas, " << r.comErro
               << " com erro, " << r.ignoradas << " ignoradas\n";
     if (conciliacao) {
-      banco::adicionarCarga(banco, *conciliacao, r.jobId);
+      execucao::adicionarCargaConciliacao(banco, *conciliacao, r.jobId);
       std::cout << nlohmann::ordered_json{{"conciliacao_id", *conciliacao},
                                           {"job_id", r.jobId},
                                           {"total", r.total},

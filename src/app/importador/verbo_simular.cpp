@@ -83,7 +83,7 @@ int verboSimular(const std::vector<std::string>& argumentos) {
     if (comparar && !execucao::comparacaoDisponivel(entrada.destino(), regras.modo, regras.aoDuplicar))
       throw ErroUso(kSemComparacao);
     const validacao::ResultadoSimulacao r =
-        validacao::simularImportacao(entrada.origem(), entrada.contexto, opcoes);
+        validacao::simularImportacao(entrada.origem(), entrada.contexto(), opcoes);
     Json saida = Json::object();
     saida["mapeamentos"] = mapeamento::mapeamentosParaJson(entrada.estado->mapeamentos());
     saida["resultado"] = validacao::resultadoSimulacaoParaJson(r);

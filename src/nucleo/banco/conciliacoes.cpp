@@ -1,5 +1,6 @@
 #include "nucleo/banco/conciliacoes.h"
 
+#include "nucleo/banco/andamento.h"
 #include "nucleo/banco/conversao.h"
 #include "nucleo/banco/sql_colunas.h"
 #include "nucleo/comum/relogio.h"
@@ -59,6 +60,14 @@ void atualizarConciliacao(Banco& banco, std::int64_t id, const Campos& campos) {
       detalhe::atualizacaoPorColunas("conciliacoes", campos, {{"atualizado_em", comum::agoraIso()}});
   parametros.emplace_back(id);
   banco.executarSql(sql, parametros);
+}
+
+void definirStatusConciliacao(Banco& banco, std::int64_t id, const std::string& status) {
+  atualizarConciliacao(banco, id, {{"status", status}});
+}
+
+void concluirConciliacao(Banco& banco, std::int64_t id) {
+  atualizarConciliacao(banco, id, {{"status", "concluida"}, {"finalizado_em", comum::agoraIso()}});
 }
 
 void excluirConciliacao(Banco& banco, std::int64_t id) {

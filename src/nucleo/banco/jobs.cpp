@@ -1,5 +1,6 @@
 #include "nucleo/banco/jobs.h"
 
+#include "nucleo/banco/andamento.h"
 #include "nucleo/banco/conversao.h"
 #include "nucleo/banco/esquema.h"
 #include "nucleo/banco/sql_colunas.h"
@@ -42,6 +43,27 @@ void atualizarJob(Banco& banco, std::int64_t id, const Campos& campos) {
   auto [sql, parametros] = detalhe::atualizacaoPorColunas("jobs", campos, {});
   parametros.emplace_back(id);
   banco.executarSql(sql, parametros);
+}
+
+void marcarJobPronto(Banco& banco, std::int64_t id, std::int64_t totalLinhas) {
+  atualizarJob(banco, id, {{"status", "pronto"}, {"total_linhas", totalLinhas}});
+}
+
+void marcarJobExecutando(Banco& banco, std::int64_t id) {
+  atualizarJob(banco, id, {{"status", "executando"}, {"iniciado_em", comum::agoraIso()}});
+}
+
+void marcarJobPausado(Banco& banco, std::int64_t id) {
+  atualizarJob(banco, id, {{"status", "pausado"}});
+}
+
+void marcarJobCancelado(Banco& banco, std::int64_t id) {
+  atualizarJob(banco, id, {{"status", "cancelado"}, {"finalizado_em", comum::agoraIso()}});
+}
+
+void marcarJobConcluido(Banco& banco, std::int64_t id, const ContagemLinhas& contagem) {
+  atualizarJob(banco, id,
+               {{"status", "concluido"}, {"finalizado_em", comum::agoraIso()}, {"resumo_json", contagemParaJson(contagem)}});
 }
 
 std::optional<Job> buscarJob(Banco& banco, std::int64_t id) {

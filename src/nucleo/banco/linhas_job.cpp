@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "nucleo/banco/andamento.h"
 #include "nucleo/banco/conversao.h"
 #include "nucleo/banco/texto_json.h"
 #include "nucleo/comum/relogio.h"
@@ -189,6 +190,30 @@ std::vector<std::string> camposDosPayloads(Banco& banco, std::int64_t jobId) {
   std::stable_sort(r.begin(), r.end(),
                    [](const std::string& a, const std::string& b) { return comum::compararPtBr(a, b) < 0; });
   return r;
+}
+
+std::vector<JobLinha> linhasComPayload(Banco& banco, std::int64_t jobId, std::int64_t limite) {
+  auto linhas = banco.consultarSql(
+      "SELECT status, registro_id, chave_dedupe, payload_json FROM job_linhas "
+      "WHERE job_id = ? AND payload_json IS NOT NULL ORDER BY linha LIMIT ?",
+      {jobId, limite});
+  std::vector<JobLinha> r;
+  r.reserve(linhas.size());
+  for (auto& l : linhas) {
+    auto& v = l.valores();
+    JobLinha j;
+    j.jobId = jobId;
+    j.status = v[0].tirarTextoOuNulo().value_or("");
+    j.registroId = v[1].tirarTextoOuNulo();
+    j.chaveDedupe = v[2].tirarTextoOuNulo();
+    j.payloadJson = v[3].tirarTextoOuNulo();
+    r.push_back(std::move(j));
+  }
+  return r;
+}
+
+bool existeLinha(Banco& banco, std::int64_t jobId, std::int64_t linha) {
+  return banco.consultarUm("SELECT 1 FROM job_linhas WHERE job_id = ? AND linha = ?", {jobId, linha}).has_value();
 }
 
 }  // namespace quarvo::banco

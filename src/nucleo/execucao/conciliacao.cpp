@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "nucleo/banco/andamento.h"
 #include "nucleo/banco/conciliacoes.h"
 #include "nucleo/banco/jobs.h"
 #include "nucleo/banco/linhas_job.h"
@@ -68,27 +69,18 @@ struct LinhaAnalise {
 
 template <class F>
 std::int64_t percorrerParaAnalise(banco::Banco& banco, std::int64_t jobId, F&& f) {
-  const auto linhas = banco.consultarSql(
-      "SELECT status, registro_id, chave_dedupe, payload_json FROM job_linhas "
-      "WHERE job_id = ? AND payload_json IS NOT NULL ORDER BY linha LIMIT ?",
-      {jobId, kLimiteLinhas});
+  auto linhas = banco::linhasComPayload(banco, jobId, kLimiteLinhas);
   simdjson::dom::parser parser;
   std::int64_t invalidos = 0;
-  for (const auto& l : linhas) {
-    const auto& v = l.valores();
-    banco::JobLinha resumo;
-    resumo.status = v[0].comoTexto();
-    resumo.registroId = v[1].textoOuNulo();
-    resumo.payloadJson = std::string();  // present: the query takes only rows with one
-    if (!participa(resumo)) continue;
-    const auto* texto = std::get_if<std::string>(&v[3].variante());
+  for (auto& l : linhas) {
+    if (!participa(l)) continue;
+    const std::string& texto = *l.payloadJson;  // present: only rows with one are listed
     simdjson::dom::element doc;
-    if (!texto || parser.parse(texto->data(), texto->size(), /*realloc_if_needed=*/true).get(doc) ||
-        !doc.is_object()) {
+    if (parser.parse(texto.data(), texto.size(), /*realloc_if_needed=*/true).get(doc) || !doc.is_object()) {
       ++invalidos;
       continue;
     }
-    f(LinhaAnalise{std::move(resumo.status), std::move(resumo.registroId), v[2].textoOuNulo()},
+    f(LinhaAnalise{std::move(l.status), std::move(l.registroId), std::move(l.chaveDedupe)},
       simdjson::dom::object(doc));
   }
   return invalidos;
@@ -297,7 +289,7 @@ AnaliseConciliacao conferirConciliacao(banco::Banco& banco, std::int64_t concili
   auto analise = analisarConciliacao(banco, conciliacaoId);
   if (area->status == "rascunho" || area->status == "pronta") {
     const std::string novo = analise.pronta ? "pronta" : "rascunho";
-    if (novo != area->status) banco::atualizarConciliacao(banco, conciliacaoId, {{"status", novo}});
+    if (novo != area->status) banco::definirStatusConciliacao(banco, conciliacaoId, novo);
   }
   return analise;
 }

@@ -33,7 +33,8 @@ struct ProgressoConciliacao {
 
 using AoProgredirConciliacao = std::function<void(const ProgressoConciliacao&)>;
 
-// Imports every load of the area or throws. Not ready: ErroConciliacao(kMensagemPendencias);
+// Imports every load of the area or throws. An unknown or concluded area: ErroConciliacao
+// ("A conciliação “{nome}” já foi concluída."); not ready: ErroConciliacao(kMensagemPendencias);
 // a cycle: ErroConciliacao(kMensagemCiclo); both before anything changes. Then the area is
 // "importando"; a failure after that (a missing reference, a Destino gone from the catalog, an
 // unreadable configuration, a load ending with errors or pending rows, a store error) sets it

@@ -14,10 +14,9 @@ long long ResultadoConferencia::iguais() const {
   return static_cast<long long>(comparacao.size()) - mudariam();
 }
 
-bool comparacaoDisponivel(const catalogo::Destino& destino, const std::string& modo,
-                          const std::string& aoDuplicar) {
+bool comparacaoDisponivel(const catalogo::Destino& destino, ModoEscrita modo, AoDuplicar aoDuplicar) {
   if (!destino.endpoints.buscar || !destino.endpoints.valores) return false;
-  return modo != "criar" || aoDuplicar == "atualizar";
+  return modo != ModoEscrita::Criar || aoDuplicar == AoDuplicar::Atualizar;
 }
 
 ResultadoConferencia conferirExistentes(const api::ClienteApi& cliente, const catalogo::Destino& destino,

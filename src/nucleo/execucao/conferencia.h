@@ -12,6 +12,7 @@
 #include "nucleo/api/cliente_api.h"
 #include "nucleo/catalogo/catalogo.h"
 #include "nucleo/execucao/busca_existentes.h"
+#include "nucleo/execucao/regras.h"
 #include "nucleo/validacao/comparacao.h"
 #include "nucleo/validacao/simulacao.h"
 
@@ -29,8 +30,7 @@ struct ResultadoConferencia {
 
 // Whether the comparison is offered: the Destino can look records up and read their values,
 // and the rules update records (mode other than "criar", or duplicates updated).
-bool comparacaoDisponivel(const catalogo::Destino& destino, const std::string& modo,
-                          const std::string& aoDuplicar);
+bool comparacaoDisponivel(const catalogo::Destino& destino, ModoEscrita modo, AoDuplicar aoDuplicar);
 
 // Looks the simulation's dedupe keys up, reads the current values of the sample rows that
 // exist (every non-auxiliary field of the Destino) and computes what each update would change

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "nucleo/banco/andamento.h"
 #include "nucleo/banco/jobs.h"
 #include "nucleo/banco/linhas_job.h"
 #include "nucleo/comum/texto.h"
@@ -62,14 +63,14 @@ ResultadoContinuacao ContinuacaoJob::executar() {
       m_motor = std::move(motor);
     }
     if (m_pausa.load()) {
-      banco::atualizarJob(m_banco, m_jobId, {{"status", "pausado"}});
+      banco::marcarJobPausado(m_banco, m_jobId);
       return resumoContinuacao(banco::contarLinhas(m_banco, m_jobId), "pausado");
     }
     const banco::ContagemLinhas c = m_motor->executar();
     return resumoContinuacao(c, m_motor->getEstado());
   } catch (...) {
     try {
-      banco::atualizarJob(m_banco, m_jobId, {{"status", "pausado"}});
+      banco::marcarJobPausado(m_banco, m_jobId);
     } catch (...) {
       // The store itself failed: the first failure is the one to show.
     }

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "nucleo/banco/andamento.h"
 #include "nucleo/banco/jobs.h"
 #include "nucleo/banco/linhas_job.h"
 #include "nucleo/execucao/conciliacao.h"
@@ -79,7 +80,7 @@ RegistroEditado salvarRegistroEditado(banco::Banco& banco, const catalogo::Catal
                                       std::int64_t jobId, std::int64_t linha, std::string_view texto) {
   const auto job = banco::buscarJob(banco, jobId);
   if (!job) throw std::runtime_error("Carga " + std::to_string(jobId) + " não encontrada.");
-  if (!banco.consultarUm("SELECT 1 FROM job_linhas WHERE job_id = ? AND linha = ?", {jobId, linha}))
+  if (!banco::existeLinha(banco, jobId, linha))
     throw std::runtime_error("A carga não tem a linha " + std::to_string(linha) + ".");
   RegistroEditado r = validarRegistroEditado(catalogo, job->destino, texto);
   if (r.erro) return r;

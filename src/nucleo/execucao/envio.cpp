@@ -123,19 +123,20 @@ int MotorImportacao::enviarUma(const banco::JobLinha& l) {
     const auto it = m_config.existentes.find(*l.chaveDedupe);
     if (it != m_config.existentes.end()) existente = &it->second;
   }
-  const std::string& acao = m_config.modo == "criar" ? m_config.aoDuplicar : std::string("atualizar");
+  const Regras& regras = m_config.regras;
+  const AoDuplicar acao = regras.modo == ModoEscrita::Criar ? regras.aoDuplicar : AoDuplicar::Atualizar;
   if (existente) {
-    if (acao == "ignorar") {
+    if (acao == AoDuplicar::Ignorar) {
       gravar(l.linha,
              banco::ResultadoLinha{"duplicado", *existente, std::nullopt, "gravacao", false, std::nullopt});
       ++m_feitasNaSessao;
       return 0;
     }
-    if (acao == "atualizar") {
+    if (acao == AoDuplicar::Atualizar) {
       if (!m_config.destino.endpoints.atualizar) return falhar(l.linha, kErroSemAtualizacao);
       Json restrito = validacao::filtrarPayloadAtualizacao(
           payload,
-          validacao::OpcoesAtualizacao{m_config.camposAtualizaveis, m_config.naoSobrescreverComVazio});
+          validacao::OpcoesAtualizacao{regras.camposAtualizaveis, regras.naoSobrescreverComVazio});
       if (restrito.empty()) {
         gravar(l.linha, banco::ResultadoLinha{"ignorado", *existente, kErroNadaAtualizar, "gravacao", false,
                                               std::nullopt});
@@ -147,7 +148,7 @@ int MotorImportacao::enviarUma(const banco::JobLinha& l) {
     }
     // "criar_assim_mesmo": created like a new record.
   }
-  if (m_config.modo == "atualizar") return falhar(l.linha, kErroSomenteAtualizar);
+  if (regras.modo == ModoEscrita::Atualizar) return falhar(l.linha, kErroSomenteAtualizar);
   return enviarRequisicao(l.linha, "POST", m_config.destino.endpoints.criar, payload, std::nullopt);
 }
 

@@ -6,6 +6,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "nucleo/banco/andamento.h"
 #include "nucleo/banco/jobs.h"
 #include "nucleo/banco/linhas_job.h"
 #include "nucleo/banco/log_job.h"
@@ -81,8 +82,8 @@ class MotorImportacao::Equipe {
 MotorImportacao::MotorImportacao(ConfigMotor config, banco::Banco& banco, const api::ClienteApi& cliente,
                                  CallbacksMotor callbacks)
     : m_config(std::move(config)), m_banco(banco), m_cliente(cliente), m_callbacks(std::move(callbacks)) {
-  m_config.paralelismo = std::clamp(m_config.paralelismo, 1, 8);
-  m_config.tamanhoLote = std::max(1, m_config.tamanhoLote);
+  m_config.regras.paralelismo = std::clamp(m_config.regras.paralelismo, kParalelismoMinimo, kParalelismoMaximo);
+  m_config.regras.tamanhoLote = std::max(1, m_config.regras.tamanhoLote);
 }
 
 MotorImportacao::~MotorImportacao() = default;
@@ -260,13 +261,13 @@ banco::ContagemLinhas MotorImportacao::executar() {
   const std::int64_t job = m_config.jobId;
   definirContagem(banco::contarLinhas(m_banco, job));
 
-  banco::atualizarJob(m_banco, job, {{"status", "executando"}, {"iniciado_em", comum::agoraIso()}});
-  registrarLog("info", "Execução iniciada (modo " + m_config.modo + ")");
+  banco::marcarJobExecutando(m_banco, job);
+  registrarLog("info", "Execução iniciada (modo " + std::string(texto(m_config.regras.modo)) + ")");
 
-  const bool emLote = m_config.destino.endpoints.lote.has_value() && m_config.modo == "criar";
-  const std::int64_t janela = emLote ? std::int64_t{m_config.tamanhoLote} * m_config.paralelismo
-                                     : std::max<std::int64_t>(50, std::int64_t{m_config.paralelismo} * 25);
-  const std::int64_t limiteErros = m_config.limiteErros.value_or(kLimiteErrosPadrao);
+  const bool emLote = m_config.destino.endpoints.lote.has_value() && m_config.regras.modo == ModoEscrita::Criar;
+  const std::int64_t janela = emLote ? std::int64_t{m_config.loteEfetivo()} * m_config.regras.paralelismo
+                                     : std::max<std::int64_t>(50, std::int64_t{m_config.regras.paralelismo} * 25);
+  const std::int64_t limiteErros = m_config.regras.limiteErros;
 
   // Started with the first window and joined when the run ends.
   std::unique_ptr<Equipe> equipe;
@@ -296,9 +297,9 @@ banco::ContagemLinhas MotorImportacao::executar() {
     std::vector<std::span<const banco::JobLinha>> linhasDaTarefa;
     const std::span<const banco::JobLinha> todas(linhas);
     if (emLote) {
-      for (std::size_t i = 0; i < linhas.size(); i += static_cast<std::size_t>(m_config.tamanhoLote)) {
+      for (std::size_t i = 0; i < linhas.size(); i += static_cast<std::size_t>(m_config.loteEfetivo())) {
         const auto fatia = todas.subspan(
-            i, std::min<std::size_t>(static_cast<std::size_t>(m_config.tamanhoLote), linhas.size() - i));
+            i, std::min<std::size_t>(static_cast<std::size_t>(m_config.loteEfetivo()), linhas.size() - i));
         tarefas.emplace_back([this, fatia] { return enviarLote(fatia); });
         linhasDaTarefa.push_back(fatia);
       }
@@ -308,19 +309,19 @@ banco::ContagemLinhas MotorImportacao::executar() {
         linhasDaTarefa.push_back(todas.subspan(i, 1));
       }
     }
-    if (!equipe && m_config.paralelismo > 1) equipe = std::make_unique<Equipe>(m_config.paralelismo);
+    if (!equipe && m_config.regras.paralelismo > 1) equipe = std::make_unique<Equipe>(m_config.regras.paralelismo);
     for (const int e : executarTarefas(tarefas, equipe.get(), falhou)) erros += e;
     for (std::size_t t = 0; t < tarefas.size(); ++t)
       if (falhou[t])
         for (const auto& l : linhasDaTarefa[t]) falhas.insert(l.linha);
     emitirProgresso();
 
-    if (m_config.politicaErro == "parar_primeiro" && erros > 0) {
+    if (m_config.regras.politicaErro == PoliticaErro::PararPrimeiro && erros > 0) {
       registrarLog("aviso", "Execução interrompida no primeiro erro");
       m_pausar = true;
       break;
     }
-    if (m_config.politicaErro == "parar_apos_n" && erros >= limiteErros) {
+    if (m_config.regras.politicaErro == PoliticaErro::PararAposN && erros >= limiteErros) {
       registrarLog("aviso", "Execução interrompida após " + std::to_string(erros) + " erros");
       m_pausar = true;
       break;
@@ -329,18 +330,15 @@ banco::ContagemLinhas MotorImportacao::executar() {
 
   const banco::ContagemLinhas c = banco::contarLinhas(m_banco, job);
   if (m_cancelar.load()) {
-    banco::atualizarJob(m_banco, job, {{"status", "cancelado"}, {"finalizado_em", comum::agoraIso()}});
+    banco::marcarJobCancelado(m_banco, job);
     registrarLog("aviso", "Execução cancelada pelo usuário");
     m_estado = kCancelado;
   } else if (m_pausar.load()) {
-    banco::atualizarJob(m_banco, job, {{"status", "pausado"}});
+    banco::marcarJobPausado(m_banco, job);
     registrarLog("info", "Execução pausada com " + std::to_string(c.pendente) + " linha(s) restante(s)");
     m_estado = kPausado;
   } else {
-    banco::atualizarJob(m_banco, job,
-                        {{"status", "concluido"},
-                         {"finalizado_em", comum::agoraIso()},
-                         {"resumo_json", banco::contagemParaJson(c)}});
+    banco::marcarJobConcluido(m_banco, job, c);
     registrarLog("info", "Execução concluída: " + std::to_string(c.ok) + " importados, " +
                              std::to_string(c.duplicado) + " duplicados, " + std::to_string(c.erro) +
                              " erros");
@@ -353,6 +351,16 @@ banco::ContagemLinhas MotorImportacao::executar() {
 
 // ---- engine for a stored job ----
 
+ConfigMotor configMotor(const banco::Job& job, const catalogo::Destino& destino, const Regras& regras) {
+  ConfigMotor c;
+  c.destino = destino;
+  c.jobId = job.id;
+  c.regras = regras;
+  c.regras.modo = modoDeTexto(job.modo);
+  c.hashArquivo = job.arquivoHash && !job.arquivoHash->empty() ? *job.arquivoHash : std::to_string(job.id);
+  return c;
+}
+
 std::unique_ptr<MotorImportacao> motorParaJob(const banco::Job& job, const catalogo::Catalogo& catalogo,
                                               banco::Banco& banco, const api::ClienteApi& cliente,
                                               OpcoesMotorJob opcoes) {
@@ -360,46 +368,8 @@ std::unique_ptr<MotorImportacao> motorParaJob(const banco::Job& job, const catal
   if (!destino)
     throw std::runtime_error("O destino \"" + job.destino +
                              "\" não existe mais no catálogo desta versão do aplicativo.");
-  using Json = nlohmann::ordered_json;
-  Json regras = {{"aoDuplicar", "ignorar"},     {"politicaErro", "continuar"},
-                 {"limiteErros", 50},           {"paralelismo", 3},
-                 {"tamanhoLote", 100},          {"usarLote", true},
-                 {"verificarExistentes", true}, {"naoSobrescreverComVazio", true}};
-  if (job.configJson) {
-    const Json config = Json::parse(*job.configJson, nullptr, false);
-    if (!config.is_discarded() && config.is_object() && config.contains("regras") &&
-        config["regras"].is_object())
-      for (const auto& [k, v] : config["regras"].items()) regras[k] = v;
-  }
-  auto texto = [&](const char* k, const char* padrao) {
-    return regras.contains(k) && regras[k].is_string() ? regras[k].get<std::string>() : std::string(padrao);
-  };
-  auto inteiro = [&](const char* k, std::int64_t padrao) {
-    return regras.contains(k) && regras[k].is_number() ? static_cast<std::int64_t>(regras[k].get<double>())
-                                                       : padrao;
-  };
-  auto booleano = [&](const char* k, bool padrao) {
-    return regras.contains(k) && regras[k].is_boolean() ? regras[k].get<bool>() : padrao;
-  };
-
-  ConfigMotor c;
-  c.destino = *destino;
-  c.jobId = job.id;
-  c.modo = job.modo;
-  c.paralelismo = static_cast<int>(inteiro("paralelismo", 3));
-  c.tamanhoLote = booleano("usarLote", true) ? static_cast<int>(inteiro("tamanhoLote", 100)) : 1;
-  c.politicaErro = texto("politicaErro", "continuar");
-  c.limiteErros = inteiro("limiteErros", kLimiteErrosPadrao);
-  c.hashArquivo = job.arquivoHash && !job.arquivoHash->empty() ? *job.arquivoHash : std::to_string(job.id);
-  c.aoDuplicar = texto("aoDuplicar", "ignorar");
-  if (regras.contains("camposAtualizaveis") && regras["camposAtualizaveis"].is_array()) {
-    std::vector<std::string> campos;
-    for (const auto& v : regras["camposAtualizaveis"])
-      if (v.is_string()) campos.push_back(v.get<std::string>());
-    c.camposAtualizaveis = std::move(campos);
-  }
-  c.naoSobrescreverComVazio = booleano("naoSobrescreverComVazio", true);
-  if (booleano("verificarExistentes", true) && destino->endpoints.buscar && !opcoes.chavesPendentes.empty())
+  ConfigMotor c = configMotor(job, *destino, regrasDaConfig(job.configJson));
+  if (c.regras.verificarExistentes && destino->endpoints.buscar && !opcoes.chavesPendentes.empty())
     c.existentes = buscarExistentes(cliente, *destino, opcoes.chavesPendentes);
   return std::make_unique<MotorImportacao>(std::move(c), banco, cliente, std::move(opcoes.callbacks));
 }

@@ -30,6 +30,7 @@
 #include "nucleo/banco/registros.h"
 #include "nucleo/catalogo/catalogo.h"
 #include "nucleo/execucao/busca_existentes.h"
+#include "nucleo/execucao/regras.h"
 
 namespace quarvo::execucao {
 
@@ -37,7 +38,6 @@ inline constexpr int kTentativas = 3;
 inline constexpr std::chrono::milliseconds kEsperaBase{800};
 inline constexpr std::chrono::seconds kFreioPadrao{5};
 inline constexpr std::size_t kMaximoErro = 500;  // UTF-16 units of an error text kept on a row
-inline constexpr std::int64_t kLimiteErrosPadrao = 50;
 
 inline constexpr const char* kErroSemAtualizacao = "Este destino não permite atualização pela API";
 inline constexpr const char* kErroNadaAtualizar = "Nada a atualizar: nenhum campo autorizado veio preenchido";
@@ -48,16 +48,11 @@ inline constexpr const char* kErroSomenteAtualizar =
 struct ConfigMotor {
   catalogo::Destino destino;
   std::int64_t jobId = 0;
-  std::string modo = "criar";  // "criar", "upsert" or "atualizar"
-  int paralelismo = 3;
-  int tamanhoLote = 100;                    // 1 when batches are switched off
-  std::string politicaErro = "continuar";   // "continuar", "parar_apos_n" or "parar_primeiro"
-  std::optional<std::int64_t> limiteErros;  // "parar_apos_n"; kLimiteErrosPadrao when absent
+  Regras regras;  // the engine takes tamanhoLote as given (at least 1) and paralelismo within 1 to 8
   std::string hashArquivo;
   MapaExistentes existentes;
-  std::string aoDuplicar = "ignorar";  // "ignorar", "atualizar" or "criar_assim_mesmo"
-  std::optional<std::vector<std::string>> camposAtualizaveis;  // nullopt: every field
-  std::optional<bool> naoSobrescreverComVazio;                 // absent counts as true
+  // Records per request: tamanhoLote, or 1 when batches are switched off.
+  int loteEfetivo() const { return regras.usarLote ? regras.tamanhoLote : 1; }
 };
 
 struct ProgressoMotor {
@@ -160,10 +155,16 @@ struct OpcoesMotorJob {
   CallbacksMotor callbacks;
 };
 
+// The engine's settings for a stored job: its Destino, its rules with the job's own write mode
+// (ErroRegras for an unknown one), and the job's file hash (the job id without one) as the
+// root of its idempotency keys. Pure.
+ConfigMotor configMotor(const banco::Job& job, const catalogo::Destino& destino, const Regras& regras);
+
 // An engine for a stored job (continuing it from the history): the job's Destino from the
 // catalog (std::runtime_error "O destino "X" não existe mais no catálogo desta versão do
-// aplicativo." when it is gone), its rules from config_json over the defaults, and the
-// existing records of the pending keys when the rules ask for the check.
+// aplicativo." when it is gone), configMotor with the rules of its config_json (ErroRegras
+// when they cannot be read), and the existing records of the pending keys when the rules ask
+// for the check. Blocks on that lookup.
 std::unique_ptr<MotorImportacao> motorParaJob(const banco::Job& job, const catalogo::Catalogo& catalogo,
                                               banco::Banco& banco, const api::ClienteApi& cliente,
                                               OpcoesMotorJob opcoes = {});

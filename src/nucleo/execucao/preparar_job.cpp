@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "nucleo/banco/andamento.h"
+#include "nucleo/banco/cache_ampliado.h"
 #include "nucleo/banco/jobs.h"
 #include "nucleo/banco/linhas_job.h"
 #include "nucleo/banco/log_job.h"
@@ -179,28 +181,6 @@ void montarBlocos(leitura::Origem& origem, const validacao::ContextoMontagem& co
   }
 }
 
-// Raises the store's page cache for the length of a preparation.
-class CacheAmpliado {
- public:
-  explicit CacheAmpliado(banco::Banco& banco)
-      : m_banco(banco), m_anterior(banco.consultarUm("PRAGMA cache_size")->valores()[0].comoInteiro()) {
-    m_banco.executarSql("PRAGMA cache_size = -65536");  // KiB: 64 MiB, a bound, not a reservation
-  }
-  ~CacheAmpliado() {
-    try {
-      // A number read from the connection itself; PRAGMA takes no bound parameters.
-      m_banco.executarSql("PRAGMA cache_size = " + std::to_string(m_anterior));
-    } catch (...) {
-      // Only memory use is at stake; the preparation's own outcome is what the caller sees.
-    }
-  }
-  CacheAmpliado(const CacheAmpliado&) = delete;
-  CacheAmpliado& operator=(const CacheAmpliado&) = delete;
-
- private:
-  banco::Banco& m_banco;
-  std::int64_t m_anterior;
-};
 
 }  // namespace
 
@@ -234,7 +214,7 @@ ResultadoPreparacao prepararJob(banco::Banco& banco, leitura::Origem& origem,
   // nearly all of the dedupe index, ~35 MB on a job of 1,000,000 rows) stay in memory until
   // the commit instead of spilling to the log again and again. The connection's own bound
   // comes back afterwards.
-  const CacheAmpliado cache(banco);
+  const banco::CacheAmpliado cache(banco);
 
   // Assembly of the next blocks runs on a second thread while this one writes: the two take
   // about as long, and each row is still written in source order.
@@ -292,7 +272,7 @@ ResultadoPreparacao prepararJob(banco::Banco& banco, leitura::Origem& origem,
   }
   if (abortado) return r;
 
-  banco::atualizarJob(banco, r.jobId, {{"status", "pronto"}, {"total_linhas", r.total}});
+  banco::marcarJobPronto(banco, r.jobId, r.total);
   banco::registrarLog(banco, r.jobId, "info",
                       "Preparação concluída: " + std::to_string(r.prontas) + " prontas, " +
                           std::to_string(r.comErro) + " com erro, " + std::to_string(r.ignoradas) +

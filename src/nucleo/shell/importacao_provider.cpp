@@ -10,94 +10,43 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
+// In the enum's order: a key's position is its value.
 constexpr std::array<Passo, 7> kPassos{{
-    {"destino", "Destino"},
-    {"arquivo", "Arquivo"},
-    {"mapeamento", "Mapeamento"},
-    {"tratativas", "Tratativas"},
-    {"regras", "Regras"},
-    {"simulacao", "Simulação"},
-    {"execucao", "Execução"},
+    {ChavePasso::Destino, "destino", "Destino"},
+    {ChavePasso::Arquivo, "arquivo", "Arquivo"},
+    {ChavePasso::Mapeamento, "mapeamento", "Mapeamento"},
+    {ChavePasso::Tratativas, "tratativas", "Tratativas"},
+    {ChavePasso::Regras, "regras", "Regras"},
+    {ChavePasso::Simulacao, "simulacao", "Simulação"},
+    {ChavePasso::Execucao, "execucao", "Execução"},
 }};
+
+}  // namespace
 
 bool exigeTurma(const catalogo::Destino& d) {
   return d.escopo && d.escopo->turma == "obrigatorio";
 }
 
-}  // namespace
+ChavePasso passoAposDestino(const catalogo::Destino& d) {
+  return exigeTurma(d) ? ChavePasso::Destino : ChavePasso::Arquivo;
+}
 
 std::span<const Passo> passosAssistente() {
   return kPassos;
 }
 
-int posicaoPasso(std::string_view chave) {
-  for (std::size_t i = 0; i < kPassos.size(); ++i)
-    if (kPassos[i].chave == chave) return static_cast<int>(i);
-  return -1;
+int posicaoPasso(ChavePasso chave) {
+  return static_cast<int>(chave);
 }
 
-int limitarParalelismo(long long valor) {
-  return static_cast<int>(std::clamp(valor, 1LL, 8LL));
-}
-int limitarTamanhoLote(long long valor) {
-  return static_cast<int>(std::clamp(valor, 10LL, 500LL));
+std::string_view textoPasso(ChavePasso chave) {
+  return kPassos[static_cast<std::size_t>(posicaoPasso(chave))].texto;
 }
 
-Json regrasParaJson(const Regras& r) {
-  Json j = Json::object();
-  j["modo"] = r.modo;
-  j["aoDuplicar"] = r.aoDuplicar;
-  j["politicaErro"] = r.politicaErro;
-  j["limiteErros"] = r.limiteErros;
-  j["paralelismo"] = r.paralelismo;
-  j["tamanhoLote"] = r.tamanhoLote;
-  j["usarLote"] = r.usarLote;
-  j["verificarExistentes"] = r.verificarExistentes;
-  j["aplicarCorrecoes"] = r.aplicarCorrecoes;
-  j["camposAtualizaveis"] = r.camposAtualizaveis ? Json(*r.camposAtualizaveis) : Json(nullptr);
-  j["naoSobrescreverComVazio"] = r.naoSobrescreverComVazio;
-  return j;
-}
-
-Regras mesclarRegras(Regras r, const Json& j) {
-  if (!j.is_object()) return r;
-  auto texto = [&](const char* k, std::string& alvo) {
-    if (auto it = j.find(k); it != j.end() && it->is_string()) alvo = it->get<std::string>();
-  };
-  auto booleano = [&](const char* k, bool& alvo) {
-    if (auto it = j.find(k); it != j.end() && it->is_boolean()) alvo = it->get<bool>();
-  };
-  auto inteiro = [&](const char* k, auto& alvo) {
-    auto it = j.find(k);
-    if (it == j.end() || !it->is_number()) return;
-    // Out-of-range numbers from a hand-edited template must not overflow the member.
-    double v = it->get<double>();
-    if (v >= -9.0e15 && v <= 9.0e15) alvo = static_cast<std::remove_reference_t<decltype(alvo)>>(v);
-  };
-  texto("modo", r.modo);
-  texto("aoDuplicar", r.aoDuplicar);
-  texto("politicaErro", r.politicaErro);
-  inteiro("limiteErros", r.limiteErros);
-  long long paralelismo = r.paralelismo, lote = r.tamanhoLote;
-  inteiro("paralelismo", paralelismo);
-  inteiro("tamanhoLote", lote);
-  r.paralelismo = limitarParalelismo(paralelismo);
-  r.tamanhoLote = limitarTamanhoLote(lote);
-  booleano("usarLote", r.usarLote);
-  booleano("verificarExistentes", r.verificarExistentes);
-  booleano("aplicarCorrecoes", r.aplicarCorrecoes);
-  if (auto it = j.find("camposAtualizaveis"); it != j.end()) {
-    if (it->is_null()) {
-      r.camposAtualizaveis.reset();
-    } else if (it->is_array()) {
-      std::vector<std::string> campos;
-      for (const auto& c : *it)
-        if (c.is_string()) campos.push_back(c.get<std::string>());
-      r.camposAtualizaveis = std::move(campos);
-    }
-  }
-  booleano("naoSobrescreverComVazio", r.naoSobrescreverComVazio);
-  return r;
+std::optional<ChavePasso> passoDeTexto(std::string_view texto) {
+  for (const auto& p : kPassos)
+    if (p.texto == texto) return p.chave;
+  return std::nullopt;
 }
 
 ImportacaoProvider::ImportacaoProvider(const catalogo::Catalogo& catalogo) : m_catalogo(&catalogo) {
@@ -105,8 +54,8 @@ ImportacaoProvider::ImportacaoProvider(const catalogo::Catalogo& catalogo) : m_c
 }
 
 void ImportacaoProvider::valoresIniciais() {
-  m_passo = "destino";
-  m_passoMaximo = "destino";
+  m_passo = ChavePasso::Destino;
+  m_passoMaximo = ChavePasso::Destino;
   m_destino.reset();
   m_turmaId.reset();
   m_turmaNome.reset();
@@ -134,7 +83,7 @@ Json ImportacaoProvider::config() const {
 
 Json ImportacaoProvider::configJob() const {
   Json j = config();
-  j["regras"] = regrasParaJson(m_regras);
+  j["regras"] = execucao::regrasParaJson(m_regras);
   return j;
 }
 
@@ -143,40 +92,37 @@ void ImportacaoProvider::setMapeamentosPendentes(std::optional<nlohmann::ordered
   mudou();
 }
 
-void ImportacaoProvider::irPara(std::string_view chave) {
-  int pos = posicaoPasso(chave);
-  if (pos < 0) return;
-  m_passo = std::string(chave);
-  if (pos > posicaoPasso(m_passoMaximo)) m_passoMaximo = m_passo;
+void ImportacaoProvider::irPara(ChavePasso chave) {
+  m_passo = chave;
+  if (posicaoPasso(chave) > posicaoPasso(m_passoMaximo)) m_passoMaximo = chave;
   mudou();
 }
 
 void ImportacaoProvider::avancar() {
-  int pos = posicaoPasso(m_passo);
-  if (pos < 0 || pos + 1 >= static_cast<int>(kPassos.size())) return;
+  const int pos = posicaoPasso(m_passo);
+  if (pos + 1 >= static_cast<int>(kPassos.size())) return;
   irPara(kPassos[pos + 1].chave);
 }
 
 void ImportacaoProvider::voltar() {
-  int pos = posicaoPasso(m_passo);
+  const int pos = posicaoPasso(m_passo);
   if (pos <= 0) return;
-  m_passo = std::string(kPassos[pos - 1].chave);
+  m_passo = kPassos[pos - 1].chave;
   mudou();
 }
 
-bool ImportacaoProvider::passoHabilitado(std::string_view chave) const {
-  int pos = posicaoPasso(chave);
-  return pos >= 0 && pos <= posicaoPasso(m_passoMaximo);
+bool ImportacaoProvider::passoHabilitado(ChavePasso chave) const {
+  return posicaoPasso(chave) <= posicaoPasso(m_passoMaximo);
 }
 
-std::optional<std::string> ImportacaoProvider::motivoBloqueio(std::string_view chave) const {
-  if (chave == "destino") {
+std::optional<std::string> ImportacaoProvider::motivoBloqueio(ChavePasso chave) const {
+  if (chave == ChavePasso::Destino) {
     if (!m_destino) return "Escolha o destino da importação";
     if (exigeTurma(*m_destino) && !m_turmaId) return "Este destino exige que você selecione a turma";
-  } else if (chave == "arquivo") {
+  } else if (chave == ChavePasso::Arquivo) {
     if (!m_origem) return "Escolha um arquivo válido";
     if (m_origem->info().totalLinhas == 0) return "O arquivo não tem linhas de dados";
-  } else if (chave == "mapeamento") {
+  } else if (chave == ChavePasso::Mapeamento) {
     if (!m_destino) return std::nullopt;
     std::string faltam;
     for (const auto& c : m_destino->campos) {
@@ -189,7 +135,7 @@ std::optional<std::string> ImportacaoProvider::motivoBloqueio(std::string_view c
       faltam += c.rotulo;
     }
     if (!faltam.empty()) return "Falta mapear: " + faltam;
-  } else if (chave == "simulacao") {
+  } else if (chave == ChavePasso::Simulacao) {
     if (!m_simulacao) return "Rode a simulação antes de executar";
     if (m_simulacao->validas == 0) return "Nenhuma linha válida para importar";
   }
@@ -203,6 +149,16 @@ void ImportacaoProvider::selecionarDestino(const catalogo::Destino& destino) {
   m_simulacao.reset();
   m_jobId.reset();
   mudou();
+}
+
+void ImportacaoProvider::escolherDestino(const catalogo::Destino& destino) {
+  // A copy: `destino` may be the state's own member, which reiniciar clears.
+  const catalogo::Destino escolhido = destino;
+  emLote([&] {
+    reiniciar();
+    selecionarDestino(escolhido);
+    irPara(passoAposDestino(escolhido));
+  });
 }
 
 void ImportacaoProvider::definirTurma(std::optional<std::int64_t> id, std::optional<std::string> nome) {

@@ -22,49 +22,43 @@
 #include <nlohmann/json.hpp>
 
 #include "nucleo/catalogo/catalogo.h"
+#include "nucleo/execucao/regras.h"
 #include "nucleo/leitura/origem.h"
 #include "nucleo/mapeamento/mapeamento_campo.h"
+#include "nucleo/validacao/montagem.h"
 #include "nucleo/validacao/simulacao.h"
 
 namespace quarvo::shell {
 
+// The wizard's seven steps, in order.
+enum class ChavePasso { Destino, Arquivo, Mapeamento, Tratativas, Regras, Simulacao, Execucao };
+
 struct Passo {
-  std::string_view chave;
+  ChavePasso chave;
+  std::string_view texto;  // the key as text: "destino" … "execucao"
   std::string_view titulo;
 };
 
-// The seven steps in order ("destino" … "execucao"); the position + 1 is the number shown.
+// The seven steps in order; the position + 1 is the number shown.
 std::span<const Passo> passosAssistente();
-// Position of the step in the table, or -1 for an unknown key. Pure.
-int posicaoPasso(std::string_view chave);
+// Position of the step in the table (0 to 6). Pure.
+int posicaoPasso(ChavePasso chave);
+// The key's text ("destino" …), and the key of a text (nullopt for any other text). Pure.
+std::string_view textoPasso(ChavePasso chave);
+std::optional<ChavePasso> passoDeTexto(std::string_view texto);
 
-// How rows are written. Defaults are those of a new wizard.
-struct Regras {
-  std::string modo = "criar";              // "criar", "upsert", "atualizar"
-  std::string aoDuplicar = "ignorar";      // "ignorar", "atualizar", "criar_assim_mesmo"
-  std::string politicaErro = "continuar";  // "continuar", "parar_apos_n", "parar_primeiro"
-  std::int64_t limiteErros = 50;
-  int paralelismo = 3;    // 1 to 8
-  int tamanhoLote = 100;  // 10 to 500
-  bool usarLote = true;
-  bool verificarExistentes = true;
-  bool aplicarCorrecoes = false;
-  std::optional<std::vector<std::string>> camposAtualizaveis;  // nullopt: every field
-  bool naoSobrescreverComVazio = true;
-  bool operator==(const Regras&) const = default;
-};
+// Whether the destination's scope requires a class ("escopo.turma" is "obrigatorio"). Pure.
+bool exigeTurma(const catalogo::Destino& destino);
+// The step a newly chosen destination lands on: Destino when it requires a class (chosen
+// there), Arquivo otherwise. Pure.
+ChavePasso passoAposDestino(const catalogo::Destino& destino);
 
-// The clamps the rules screen and the command line share. Pure.
-int limitarParalelismo(long long valor);  // 1 to 8
-int limitarTamanhoLote(long long valor);  // 10 to 500
+// How rows are written: the one rules record of the core.
+using Regras = execucao::Regras;
 
-nlohmann::ordered_json regrasParaJson(const Regras& regras);
-// `base` with every key of `json` that has the right type written over it; other keys keep
-// the base's value. A non-object leaves the base as it is. Pure; never throws.
-Regras mesclarRegras(Regras base, const nlohmann::ordered_json& json);
-
-// Resolved lookup values: field -> normalised text -> id.
-using Lookups = std::map<std::string, std::map<std::string, std::int64_t>>;
+// Resolved lookup values: field -> normalised text -> id (as text), the table the row assembly
+// reads.
+using Lookups = validacao::TabelaLookups;
 
 // The last simulation's result; the wizard reads only `validas`.
 using ResultadoSimulacao = validacao::ResultadoSimulacao;
@@ -77,8 +71,8 @@ class ImportacaoProvider {
 
   // ---- members (read) ----
   const catalogo::Catalogo& catalogo() const { return *m_catalogo; }
-  const std::string& passo() const { return m_passo; }
-  const std::string& passoMaximo() const { return m_passoMaximo; }
+  ChavePasso passo() const { return m_passo; }
+  ChavePasso passoMaximo() const { return m_passoMaximo; }
   const std::optional<catalogo::Destino>& destino() const { return m_destino; }
   const std::optional<std::int64_t>& turmaId() const { return m_turmaId; }
   const std::optional<std::string>& turmaNome() const { return m_turmaNome; }
@@ -108,20 +102,22 @@ class ImportacaoProvider {
   void setMapeamentosPendentes(std::optional<nlohmann::ordered_json> lista);
 
   // ---- navigation ----
-  // `passo` becomes the step; `passoMaximo` rises to it when it lies further. Unknown keys
-  // are ignored.
-  void irPara(std::string_view chave);
+  // `passo` becomes the step; `passoMaximo` rises to it when it lies further.
+  void irPara(ChavePasso chave);
   void avancar();  // irPara the next step; nothing on the last
   void voltar();   // previous step, passoMaximo unchanged; nothing on the first
   // A step button is enabled when its step lies at or before passoMaximo.
-  bool passoHabilitado(std::string_view chave) const;
+  bool passoHabilitado(ChavePasso chave) const;
   // The step's blocking reason in the user's words, or nullopt when it can be left forward.
-  std::optional<std::string> motivoBloqueio(std::string_view chave) const;
+  std::optional<std::string> motivoBloqueio(ChavePasso chave) const;
   std::optional<std::string> motivoBloqueio() const { return motivoBloqueio(m_passo); }
 
   // ---- operations ----
   // Sets the destination and empties mapeamentos, lookups, simulacao and jobId.
   void selecionarDestino(const catalogo::Destino& destino);
+  // A new import into `destino`: reiniciar, selecionarDestino, then irPara the step the
+  // destination lands on (passoAposDestino). One notification.
+  void escolherDestino(const catalogo::Destino& destino);
   void definirTurma(std::optional<std::int64_t> id, std::optional<std::string> nome);
   void setConfigOrigem(std::optional<leitura::ConfigOrigem> config);
   void setOrigem(std::shared_ptr<leitura::Origem> origem);
@@ -156,8 +152,8 @@ class ImportacaoProvider {
   void valoresIniciais();
 
   const catalogo::Catalogo* m_catalogo;
-  std::string m_passo;
-  std::string m_passoMaximo;
+  ChavePasso m_passo = ChavePasso::Destino;
+  ChavePasso m_passoMaximo = ChavePasso::Destino;
   std::optional<catalogo::Destino> m_destino;
   std::optional<std::int64_t> m_turmaId;
   std::optional<std::string> m_turmaNome;

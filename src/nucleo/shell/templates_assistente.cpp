@@ -6,6 +6,7 @@
 #include "nucleo/banco/templates.h"
 #include "nucleo/comum/texto.h"
 #include "nucleo/leitura/config_origem_json.h"
+#include "nucleo/shell/fluxo_importacao.h"
 
 namespace quarvo::shell {
 
@@ -63,35 +64,20 @@ Json serializarConfig(const ImportacaoProvider& estado) {
   }
   j["mapeamentos"] = std::move(lista);
   j["filtros"] = mapeamento::filtrosParaJson(estado.filtros());
-  j["regras"] = regrasParaJson(estado.regras());
+  j["regras"] = execucao::regrasParaJson(estado.regras());
   return j;
 }
 
 bool aplicarTemplate(ImportacaoProvider& estado, const banco::Template& modelo, banco::Banco& banco) {
   const catalogo::Destino* destino = catalogo::destinoPorChave(estado.catalogo(), modelo.destino);
   if (!destino) return false;
-  Json config = Json::parse(modelo.configJson, nullptr, /*allow_exceptions=*/false);
-  if (!config.is_object()) config = Json::object();
-
+  // Read before anything changes: rules that cannot be read leave the wizard as it was. A text
+  // that does not parse is an empty configuration.
+  const ConfigImportacaoLida config =
+      lerConfigImportacao(Json::parse(modelo.configJson, nullptr, /*allow_exceptions=*/false));
   // Counted first: a store failure then leaves the wizard as it was.
   banco::registrarUsoTemplate(banco, modelo.id);
-
-  const catalogo::Destino escolhido = *destino;
-  estado.emLote([&] {
-    estado.reiniciar();
-    estado.selecionarDestino(escolhido);
-    estado.definirTemplate(modelo.id, modelo.nome);
-    if (auto it = config.find("regras"); it != config.end() && it->is_object())
-      estado.setRegras(mesclarRegras(estado.regras(), *it));
-    if (auto it = config.find("filtros"); it != config.end() && it->is_array())
-      estado.setFiltros(mapeamento::filtrosDeJson(*it));
-    if (auto it = config.find("mapeamentos"); it != config.end() && it->is_array())
-      estado.setMapeamentosPendentes(*it);
-    else
-      estado.setMapeamentosPendentes(std::nullopt);
-    bool exigeTurma = escolhido.escopo && escolhido.escopo->turma == "obrigatorio";
-    estado.irPara(exigeTurma ? "destino" : "arquivo");
-  });
+  aplicarConfiguracao(estado, *destino, config, modelo.id, modelo.nome);
   return true;
 }
 

@@ -20,10 +20,11 @@ namespace quarvo::shell {
 nlohmann::ordered_json serializarConfig(const ImportacaoProvider& estado);
 
 // Applies the template row: false (state untouched) when its destination is not in the state's
-// catalog. Otherwise counts the use in `banco` first (a store failure throws ErroBanco with
-// the state untouched), then resets the state, chooses the destination, records the template,
-// merges its rules over the defaults, takes its filters, fills the pending mappings slot and
-// lands on "arquivo" (or "destino" when the destination requires a class). One notification.
+// catalog. Otherwise reads the rules (ErroRegras for an unknown value) and counts the use in
+// `banco` (a store failure throws ErroBanco), both with the state untouched; then resets the
+// state, chooses the destination, records the template, takes its rules over the defaults and
+// its filters, fills the pending mappings slot and lands on the step of destinoEscolhido. One
+// notification.
 bool aplicarTemplate(ImportacaoProvider& estado, const banco::Template& modelo, banco::Banco& banco);
 
 // A saved configuration's mappings matched to a new file's headers by the column names they

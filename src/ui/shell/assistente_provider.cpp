@@ -45,13 +45,7 @@ bool AssistenteProvider::aplicarTemplate(const std::string& id) {
 void AssistenteProvider::escolherDestino(const std::string& chave) {
   const catalogo::Destino* d = catalogo::destinoPorChave(m_estado->catalogo(), chave);
   if (!d) return;
-  const catalogo::Destino escolhido = *d;
-  m_estado->emLote([&] {
-    m_estado->reiniciar();
-    m_estado->selecionarDestino(escolhido);
-    const bool exigeTurma = escolhido.escopo && escolhido.escopo->turma == "obrigatorio";
-    m_estado->irPara(exigeTurma ? "destino" : "arquivo");
-  });
+  m_estado->escolherDestino(*d);
 }
 
 void AssistenteProvider::definirConciliacao(const std::string& id, const std::string& nome) {

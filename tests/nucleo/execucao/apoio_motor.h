@@ -100,7 +100,7 @@ class AmbienteMotor : public ::testing::Test {
     ConfigMotor c;
     c.destino = departamentos();
     c.jobId = job;
-    c.modo = modo;
+    c.regras.modo = modoDeTexto(modo);
     c.hashArquivo = "h" + prefixo();
     return c;
   }

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "apoio_conciliacao.h"
@@ -14,7 +15,9 @@
 #include "nucleo/banco/jobs.h"
 #include "nucleo/banco/linhas_job.h"
 #include "nucleo/catalogo/catalogo.h"
+#include "nucleo/execucao/conciliacao_importacao.h"
 #include "nucleo/execucao/editor_registro.h"
+#include "nucleo/api/cliente_api.h"
 
 namespace quarvo::execucao {
 namespace {
@@ -409,6 +412,59 @@ TEST_F(ConciliacaoTest, TextoParaEdicao) {
   EXPECT_EQ(textoParaEdicao(std::string(R"({"a":1,"b":"ç"})")), "{\n  \"a\": 1,\n  \"b\": \"ç\"\n}");
   EXPECT_EQ(textoParaEdicao(std::string("nao json")), "nao json");
   EXPECT_EQ(textoParaEdicao(std::nullopt), "");
+}
+
+// Whatever front end asks: the core refuses changes to a concluded area, links with blank
+// fields and jobs that are not loads, and the store stays as it was.
+TEST_F(ConciliacaoTest, GuardasRecusamPelaApiDoNucleo) {
+  const auto a = carga("cargos", {linha(2, R"({"nome":"a"})")});
+  const auto b = carga("departamentos", {linha(2, R"({"nome":"b","cargo":"a"})")});
+  const auto v = vinculo(b, "cargo", a, "nome", "cargo_id");
+  banco::NovoJob solto;
+  solto.destino = "cargos";
+  solto.tenantId = 1;
+  const auto fora = banco::inserirJob(*m_banco, solto);
+
+  auto refusa = [&](const std::function<void()>& f, const std::string& mensagem) {
+    try {
+      f();
+      ADD_FAILURE() << "aceitou: " << mensagem;
+    } catch (const ErroConciliacao& e) {
+      EXPECT_EQ(e.what(), mensagem);
+    }
+  };
+  auto vinculoCom = [&](std::string campoDestino, std::int64_t dependente) {
+    return novoVinculo(m_area, "V2", dependente, "cargo", a, "nome", std::move(campoDestino), true);
+  };
+
+  // Open area: blank fields and foreign jobs.
+  refusa([&] { vincularCargas(*m_banco, vinculoCom("  ", b)); }, "Preencha todos os campos do vínculo");
+  refusa([&] { vincularCargas(*m_banco, vinculoCom("cargo_id", fora)); },
+         "O job " + std::to_string(fora) + " não é uma carga desta conciliação.");
+  refusa([&] { retirarCargaConciliacao(*m_banco, m_area, fora); },
+         "O job " + std::to_string(fora) + " não é uma carga desta conciliação.");
+  refusa([&] { desvincularCargas(*m_banco, m_area, v + 100); },
+         "Vínculo " + std::to_string(v + 100) + " não encontrado nesta conciliação.");
+  refusa([&] { adicionarCargaConciliacao(*m_banco, m_area, 987654); }, "Job 987654 não encontrado.");
+  refusa([&] { criarAreaConciliacao(*m_banco, banco::NovaConciliacao{}); }, "Informe o nome da conciliação.");
+  refusa([&] { exigirConciliacao(*m_banco, 987654); }, "Conciliação 987654 não encontrada.");
+
+  // Concluded area: nothing changes any more.
+  banco::atualizarConciliacao(*m_banco, m_area, {{"status", "concluida"}});
+  const std::string fechada = "A conciliação “Área” já foi concluída e não pode ser alterada.";
+  refusa([&] { adicionarCargaConciliacao(*m_banco, m_area, fora); }, fechada);
+  refusa([&] { retirarCargaConciliacao(*m_banco, m_area, a); }, fechada);
+  refusa([&] { vincularCargas(*m_banco, vinculoCom("cargo_id", b)); }, fechada);
+  refusa([&] { desvincularCargas(*m_banco, m_area, v); }, fechada);
+  refusa([&] { editarRegistroConciliacao(*m_banco, catalogo::catalogoEmbutido(), m_area, a, 2, R"({"nome":"x"})"); },
+         fechada);
+  refusa([&] { importarConciliacao(*m_banco, api::clientePadrao(), m_area, catalogo::catalogoEmbutido()); },
+         "A conciliação “Área” já foi concluída.");
+
+  EXPECT_EQ(banco::listarCargas(*m_banco, m_area).size(), 2u);
+  ASSERT_EQ(banco::listarVinculos(*m_banco, m_area).size(), 1u);
+  EXPECT_EQ(payload(a, 2), Json::parse(R"({"nome":"a"})"));
+  EXPECT_EQ(banco::buscarConciliacao(*m_banco, m_area)->status, "concluida");
 }
 
 }  // namespace

@@ -96,12 +96,12 @@ TEST_F(Conferencia, NenhumaChaveEncontrada) {
 
 TEST(ComparacaoDisponivel, PorEndpointsEModo) {
   const catalogo::Destino& d = *catalogo::destinoPorChave(catalogo::catalogoEmbutido(), "departamentos");
-  EXPECT_FALSE(comparacaoDisponivel(d, "criar", "ignorar"));
-  EXPECT_TRUE(comparacaoDisponivel(d, "criar", "atualizar"));
-  EXPECT_TRUE(comparacaoDisponivel(d, "upsert", "ignorar"));
+  EXPECT_FALSE(comparacaoDisponivel(d, ModoEscrita::Criar, AoDuplicar::Ignorar));
+  EXPECT_TRUE(comparacaoDisponivel(d, ModoEscrita::Criar, AoDuplicar::Atualizar));
+  EXPECT_TRUE(comparacaoDisponivel(d, ModoEscrita::Upsert, AoDuplicar::Ignorar));
   catalogo::Destino semValores = d;
   semValores.endpoints.valores.reset();
-  EXPECT_FALSE(comparacaoDisponivel(semValores, "atualizar", "ignorar"));
+  EXPECT_FALSE(comparacaoDisponivel(semValores, ModoEscrita::Atualizar, AoDuplicar::Ignorar));
 }
 
 }  // namespace

@@ -65,8 +65,8 @@ TEST_F(Falhas, TodasAsLinhasOkUmaVezCadaComAMesmaChave) {
                              {"retryAfter", "segundos:1"},
                              {"semente", lote ? 7 : 3}});
     auto c = config(job);
-    c.paralelismo = 4;
-    c.tamanhoLote = lote ? 50 : 100;
+    c.regras.paralelismo = 4;
+    c.regras.tamanhoLote = lote ? 50 : 100;
     if (!lote) c.destino.endpoints.lote.reset();
     auto m = motor(c);
     banco::ContagemLinhas r = m->executar();

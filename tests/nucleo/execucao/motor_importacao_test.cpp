@@ -88,7 +88,7 @@ TEST_F(Motor, EnvioUmAUmOuEmLotesConformeOModo) {
     plataforma().limparLog();
     const auto job = criarJob(4, caso.modo, caso.modo == "criar" ? 100 : 0);
     auto c = config(job, caso.modo);
-    c.tamanhoLote = caso.tamanhoLote;
+    c.regras.tamanhoLote = caso.tamanhoLote;
     c.hashArquivo = "h" + caso.modo;
     const auto r = motor(c)->executar();
     EXPECT_EQ(r.ok, 4);
@@ -199,7 +199,7 @@ TEST_F(Motor, TresLimitesDeRequisicaoDeixamALinhaPendenteEParamNoPrimeiroErro) {
   plataforma().falhas(Json{{"roteiro", Json::parse(R"([{"tipo": "429", "retryAfter": "2"}, {"tipo": "429",
       "retryAfter": "2"}, {"tipo": "429", "retryAfter": "2"}])")}});
   auto c = config(job, "upsert");
-  c.politicaErro = "parar_primeiro";
+  c.regras.politicaErro = PoliticaErro::PararPrimeiro;
   auto m = motor(c);
   const auto r = m->executar();
   EXPECT_EQ(r.pendente, 1);
@@ -251,7 +251,7 @@ TEST_F(Motor, DuplicadoPor409OuPeloTextoDoErro) {
                                     resposta("", 409, Json{{"id", 77}}),
                                     resposta("", 422, Json{{"message", "Nome inválido"}})})}});
   auto c = config(job, "upsert");
-  c.paralelismo = 1;
+  c.regras.paralelismo = 1;
   std::vector<std::string> erros;
   const auto r = motor(c, CallbacksMotor{{}, [&](std::int64_t, const std::string& e) { erros.push_back(e); }})
                      ->executar();
@@ -281,8 +281,8 @@ TEST_F(Motor, PararAposNRegistraAsFalhasDaJanelaInteira) {
   }
   banco::inserirLinhas(db(), job, linhas);
   auto c = config(job, "upsert");
-  c.politicaErro = "parar_apos_n";
-  c.limiteErros = 1;
+  c.regras.politicaErro = PoliticaErro::PararAposN;
+  c.regras.limiteErros = 1;
   auto m = motor(c);
   const auto r = m->executar();
   EXPECT_EQ(r.erro, 2);
@@ -332,8 +332,8 @@ TEST_F(Motor, RegistrosExistentesPorModoERegra) {
     banco::inserirLinhas(db(), job, linhas);
     auto c = config(job, caso.modo);
     c.destino.endpoints.lote.reset();  // batches do not consult existing records
-    c.aoDuplicar = caso.aoDuplicar;
-    c.camposAtualizaveis = caso.campos;
+    c.regras.aoDuplicar = aoDuplicarDeTexto(caso.aoDuplicar);
+    c.regras.camposAtualizaveis = caso.campos;
     c.existentes[chave(0)] = id0;
     motor(c)->executar();
     const auto l0 = linha(job, 2), l2 = linha(job, 3);
@@ -418,7 +418,7 @@ TEST_F(Motor, ErrosReabertosVoltamComAsMesmasChaves) {
   const auto job = criarJob(2, "upsert");
   plataforma().falhas(Json{{"roteiro", Json::array({resposta("", 422, Json{{"message", "Recusado"}})})}});
   auto c = config(job, "upsert");
-  c.paralelismo = 1;
+  c.regras.paralelismo = 1;
   EXPECT_EQ(motor(c)->executar().erro, 1);
   EXPECT_EQ(banco::reabrirErros(db(), job), 1);
   EXPECT_EQ(motor(c)->executar().ok, 2);
@@ -463,7 +463,7 @@ TEST_F(Motor, DadoIlegivelNaoSeguraAExecucaoQueContinuaAposErros) {
                      {job});
     auto c = config(job, modo);
     c.hashArquivo = "h" + prefixo() + modo;  // idempotency keys of its own on the shared stand-in
-    c.tamanhoLote = 2;
+    c.regras.tamanhoLote = 2;
     auto m = motor(c);
     std::atomic<bool> fim{false};
     std::jthread vigia([&] {
@@ -488,7 +488,7 @@ TEST_F(Motor, DadoIlegivelContaComoErroDaTarefaSemMexerNaLinha) {
   const auto job = criarJob(2, "upsert");
   db().executarSql("UPDATE job_linhas SET payload_json = '{quebrado' WHERE job_id = ? AND linha = 2", {job});
   auto c = config(job, "upsert");
-  c.politicaErro = "parar_primeiro";
+  c.regras.politicaErro = PoliticaErro::PararPrimeiro;
   auto m = motor(c);
   const auto r = m->executar();
   EXPECT_EQ(r.pendente, 1);
@@ -503,7 +503,7 @@ TEST_F(Motor, MotorParaJobLeAsRegrasEConsultaExistentes) {
   const auto job = criarJob(3);
   EXPECT_EQ(motorParaJob(*banco::buscarJob(db(), job), catalogo::catalogoEmbutido(), db(), cliente())
                 ->config()
-                .tamanhoLote,
+                .loteEfetivo(),
             100);
   db().executarSql("UPDATE jobs SET config_json = ? WHERE id = ?",
                    {R"({"regras": {"usarLote": false, "paralelismo": 2, "politicaErro": "parar_primeiro",
@@ -517,11 +517,11 @@ TEST_F(Motor, MotorParaJobLeAsRegrasEConsultaExistentes) {
   o.chavesPendentes = banco::listarChavesPendentes(db(), job);
   const auto m = motorParaJob(*banco::buscarJob(db(), job), catalogo::catalogoEmbutido(), db(), cliente(), o);
   const auto& c = m->config();
-  EXPECT_EQ(c.tamanhoLote, 1);
-  EXPECT_EQ(c.paralelismo, 2);
-  EXPECT_EQ(c.politicaErro, "parar_primeiro");
-  EXPECT_EQ(c.aoDuplicar, "ignorar");
-  EXPECT_EQ(c.camposAtualizaveis, std::vector<std::string>{"descricao"});
+  EXPECT_EQ(c.loteEfetivo(), 1);
+  EXPECT_EQ(c.regras.paralelismo, 2);
+  EXPECT_EQ(c.regras.politicaErro, PoliticaErro::PararPrimeiro);
+  EXPECT_EQ(c.regras.aoDuplicar, AoDuplicar::Ignorar);
+  EXPECT_EQ(c.regras.camposAtualizaveis, std::vector<std::string>{"descricao"});
   EXPECT_EQ(c.hashArquivo, "h" + prefixo());
   ASSERT_EQ(c.existentes.size(), 1u);
   EXPECT_TRUE(c.existentes.contains(chave(1)));

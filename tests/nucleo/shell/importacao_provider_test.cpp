@@ -62,8 +62,8 @@ class Estado : public ::testing::Test {
 };
 
 TEST_F(Estado, ValoresIniciais) {
-  EXPECT_EQ(m_estado.passo(), "destino");
-  EXPECT_EQ(m_estado.passoMaximo(), "destino");
+  EXPECT_EQ(m_estado.passo(), ChavePasso::Destino);
+  EXPECT_EQ(m_estado.passoMaximo(), ChavePasso::Destino);
   EXPECT_FALSE(m_estado.destino());
   EXPECT_EQ(m_estado.regras(), Regras{});
   EXPECT_EQ(regrasParaJson(m_estado.regras()).dump(),
@@ -77,39 +77,41 @@ TEST_F(Estado, ValoresIniciais) {
 TEST_F(Estado, VoltarMantemPassosSeguintesHabilitados) {
   m_estado.selecionarDestino(formandos());
   for (int i = 0; i < 4; ++i) m_estado.avancar();
-  ASSERT_EQ(m_estado.passo(), "regras");
+  ASSERT_EQ(m_estado.passo(), ChavePasso::Regras);
   m_estado.voltar();
   m_estado.voltar();
   m_estado.voltar();
-  EXPECT_EQ(m_estado.passo(), "arquivo");
-  EXPECT_EQ(m_estado.passoMaximo(), "regras");
+  EXPECT_EQ(m_estado.passo(), ChavePasso::Arquivo);
+  EXPECT_EQ(m_estado.passoMaximo(), ChavePasso::Regras);
   struct Caso {
-    const char* passo;
+    ChavePasso passo;
     bool habilitado;
-  } casos[] = {{"destino", true}, {"arquivo", true},    {"mapeamento", true}, {"tratativas", true},
-               {"regras", true},  {"simulacao", false}, {"execucao", false}};
-  for (const auto& c : casos) EXPECT_EQ(m_estado.passoHabilitado(c.passo), c.habilitado) << c.passo;
+  } casos[] = {{ChavePasso::Destino, true},    {ChavePasso::Arquivo, true},    {ChavePasso::Mapeamento, true},
+               {ChavePasso::Tratativas, true}, {ChavePasso::Regras, true},     {ChavePasso::Simulacao, false},
+               {ChavePasso::Execucao, false}};
+  for (const auto& c : casos)
+    EXPECT_EQ(m_estado.passoHabilitado(c.passo), c.habilitado) << textoPasso(c.passo);
   // Jumping back to an earlier step by its button never lowers the furthest step.
-  m_estado.irPara("destino");
-  EXPECT_EQ(m_estado.passoMaximo(), "regras");
+  m_estado.irPara(ChavePasso::Destino);
+  EXPECT_EQ(m_estado.passoMaximo(), ChavePasso::Regras);
   m_estado.voltar();  // nothing on the first step
-  EXPECT_EQ(m_estado.passo(), "destino");
-  m_estado.irPara("execucao");
+  EXPECT_EQ(m_estado.passo(), ChavePasso::Destino);
+  m_estado.irPara(ChavePasso::Execucao);
   m_estado.avancar();  // nothing on the last step
-  EXPECT_EQ(m_estado.passo(), "execucao");
-  EXPECT_EQ(m_estado.passoMaximo(), "execucao");
+  EXPECT_EQ(m_estado.passo(), ChavePasso::Execucao);
+  EXPECT_EQ(m_estado.passoMaximo(), ChavePasso::Execucao);
 }
 
 TEST_F(Estado, OutroDestinoEsvaziaMapeamentosEBloqueiaNaOrdemDoCatalogo) {
   m_estado.selecionarDestino(formandos());
   m_estado.atualizarMapeamento("cpf", {{"origem", {{"tipo", "coluna"}, {"indice", 1}}}});
   m_estado.atualizarMapeamento("nome", {{"origem", {{"tipo", "coluna"}, {"indice", 0}}}});
-  m_estado.setLookups({{"curso", {{"direito", 7}}}});
+  m_estado.setLookups({{"curso", {{"direito", "7"}}}});
   m_estado.setSimulacao(simulacaoCom(3));
   m_estado.setJobId(9);
   m_estado.definirTurma(4, "Turma A");
   m_estado.setFiltros({{0, "vazio", "", "descartar"}});
-  EXPECT_EQ(m_estado.motivoBloqueio("mapeamento"), std::nullopt);
+  EXPECT_EQ(m_estado.motivoBloqueio(ChavePasso::Mapeamento), std::nullopt);
 
   m_estado.selecionarDestino(pagamentos());
   EXPECT_TRUE(m_estado.mapeamentos().empty());
@@ -118,7 +120,7 @@ TEST_F(Estado, OutroDestinoEsvaziaMapeamentosEBloqueiaNaOrdemDoCatalogo) {
   EXPECT_FALSE(m_estado.jobId());
   EXPECT_EQ(m_estado.turmaId(), 4);  // class, filters and rules stay
   EXPECT_EQ(m_estado.filtros().size(), 1u);
-  EXPECT_EQ(m_estado.motivoBloqueio("mapeamento"), "Falta mapear: Valor, Data");
+  EXPECT_EQ(m_estado.motivoBloqueio(ChavePasso::Mapeamento), "Falta mapear: Valor, Data");
 }
 
 TEST_F(Estado, BloqueioDoMapeamento) {
@@ -140,33 +142,33 @@ TEST_F(Estado, BloqueioDoMapeamento) {
   for (const auto& c : casos) {
     m_estado.setMapeamentos({});
     if (!c.nomeParcial.is_null()) m_estado.atualizarMapeamento("nome", c.nomeParcial);
-    EXPECT_EQ(m_estado.motivoBloqueio("mapeamento"), c.motivo) << c.nome;
+    EXPECT_EQ(m_estado.motivoBloqueio(ChavePasso::Mapeamento), c.motivo) << c.nome;
   }
   // "Ativo" is required but has a default: never listed, mapped or not, even when its
   // mapping is empty.
   m_estado.atualizarMapeamento("ativo", Json::object());
   m_estado.atualizarMapeamento("cpf", {{"origem", {{"tipo", "coluna"}, {"indice", 2}}}});
-  EXPECT_EQ(m_estado.motivoBloqueio("mapeamento"), std::nullopt);
+  EXPECT_EQ(m_estado.motivoBloqueio(ChavePasso::Mapeamento), std::nullopt);
 }
 
 TEST_F(Estado, BloqueiosDosOutrosPassos) {
-  EXPECT_EQ(m_estado.motivoBloqueio("arquivo"), "Escolha um arquivo válido");
+  EXPECT_EQ(m_estado.motivoBloqueio(ChavePasso::Arquivo), "Escolha um arquivo válido");
   m_estado.setOrigem(origemCom({"a"}, 0));
-  EXPECT_EQ(m_estado.motivoBloqueio("arquivo"), "O arquivo não tem linhas de dados");
+  EXPECT_EQ(m_estado.motivoBloqueio(ChavePasso::Arquivo), "O arquivo não tem linhas de dados");
   m_estado.setOrigem(origemCom({"a"}, 2));
-  EXPECT_EQ(m_estado.motivoBloqueio("arquivo"), std::nullopt);
+  EXPECT_EQ(m_estado.motivoBloqueio(ChavePasso::Arquivo), std::nullopt);
 
   m_estado.selecionarDestino(pagamentos());
-  EXPECT_EQ(m_estado.motivoBloqueio("destino"), "Este destino exige que você selecione a turma");
+  EXPECT_EQ(m_estado.motivoBloqueio(ChavePasso::Destino), "Este destino exige que você selecione a turma");
   m_estado.definirTurma(1, "T");
-  EXPECT_EQ(m_estado.motivoBloqueio("destino"), std::nullopt);
+  EXPECT_EQ(m_estado.motivoBloqueio(ChavePasso::Destino), std::nullopt);
 
-  EXPECT_EQ(m_estado.motivoBloqueio("simulacao"), "Rode a simulação antes de executar");
+  EXPECT_EQ(m_estado.motivoBloqueio(ChavePasso::Simulacao), "Rode a simulação antes de executar");
   m_estado.setSimulacao(simulacaoCom(0));
-  EXPECT_EQ(m_estado.motivoBloqueio("simulacao"), "Nenhuma linha válida para importar");
+  EXPECT_EQ(m_estado.motivoBloqueio(ChavePasso::Simulacao), "Nenhuma linha válida para importar");
   m_estado.setSimulacao(simulacaoCom(5));
-  EXPECT_EQ(m_estado.motivoBloqueio("simulacao"), std::nullopt);
-  for (const char* p : {"tratativas", "regras", "execucao"})
+  EXPECT_EQ(m_estado.motivoBloqueio(ChavePasso::Simulacao), std::nullopt);
+  for (ChavePasso p : {ChavePasso::Tratativas, ChavePasso::Regras, ChavePasso::Execucao})
     EXPECT_EQ(m_estado.motivoBloqueio(p), std::nullopt);
 }
 
@@ -208,17 +210,19 @@ TEST_F(Estado, ReiniciarFechaAOrigemEVoltaAoInicio) {
   auto origem = origemCom({"a", "b"}, 3);
   m_estado.selecionarDestino(formandos());
   m_estado.setOrigem(origem);
-  m_estado.setRegras(Regras{.modo = "upsert"});
+  Regras upsert;
+  upsert.modo = execucao::ModoEscrita::Upsert;
+  m_estado.setRegras(upsert);
   m_estado.definirConciliacao(2, "Área");
   m_estado.definirTemplate(5, "T");
   m_estado.setMapeamentosPendentes(nlohmann::ordered_json::array());
-  m_estado.irPara("regras");
+  m_estado.irPara(ChavePasso::Regras);
   m_estado.reiniciar();
   EXPECT_TRUE(origem->amostra(3).empty());  // closed
   EXPECT_FALSE(m_estado.origem());
   EXPECT_FALSE(m_estado.destino());
-  EXPECT_EQ(m_estado.passo(), "destino");
-  EXPECT_EQ(m_estado.passoMaximo(), "destino");
+  EXPECT_EQ(m_estado.passo(), ChavePasso::Destino);
+  EXPECT_EQ(m_estado.passoMaximo(), ChavePasso::Destino);
   EXPECT_EQ(m_estado.regras(), Regras{});
   EXPECT_FALSE(m_estado.conciliacaoId());
   EXPECT_FALSE(m_estado.templateId());
@@ -240,37 +244,12 @@ TEST_F(Estado, CadaMudancaNotificaUmaVezDepoisDeCompleta) {
   m_estado.emLote([&] {
     m_estado.reiniciar();
     m_estado.selecionarDestino(formandos());
-    m_estado.irPara("arquivo");
+    m_estado.irPara(ChavePasso::Arquivo);
   });
   EXPECT_EQ(vezes, 2);
   m_estado.cancelarAssinatura(token);
   m_estado.avancar();
   EXPECT_EQ(vezes, 2);
-}
-
-TEST(RegrasLimites, ParalelismoETamanhoDoLote) {
-  struct Caso {
-    long long valor;
-    int paralelismo;
-    int lote;
-  } casos[] = {{-5, 1, 10}, {0, 1, 10}, {1, 1, 10}, {8, 8, 10}, {9, 8, 10}, {250, 8, 250}, {501, 8, 500}};
-  for (const auto& c : casos) {
-    EXPECT_EQ(limitarParalelismo(c.valor), c.paralelismo) << c.valor;
-    EXPECT_EQ(limitarTamanhoLote(c.valor), c.lote) << c.valor;
-  }
-}
-
-TEST(RegrasMescla, ChavesDoTemplateSobreOsPadroes) {
-  Regras r = mesclarRegras(Regras{}, Json{{"modo", "upsert"}});
-  Regras esperado;
-  esperado.modo = "upsert";
-  EXPECT_EQ(r, esperado);
-  r = mesclarRegras(Regras{},
-                    Json{{"limiteErros", 7}, {"usarLote", "sim"}, {"camposAtualizaveis", {"nome"}}});
-  EXPECT_EQ(r.limiteErros, 7);
-  EXPECT_TRUE(r.usarLote);  // wrong type keeps the default
-  EXPECT_EQ(r.camposAtualizaveis, std::vector<std::string>{"nome"});
-  EXPECT_EQ(mesclarRegras(Regras{}, Json::array()), Regras{});
 }
 
 }  // namespace

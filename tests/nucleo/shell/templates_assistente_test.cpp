@@ -160,7 +160,9 @@ TEST_F(Templates, SalvarDuasVezesAtualizaOMesmo) {
   EXPECT_EQ(primeiro.tenantId, 3);
   EXPECT_EQ(primeiro.versaoCatalogo, catalogo::catalogoEmbutido().versao);
 
-  m_estado.setRegras(Regras{.modo = "upsert"});
+  Regras upsert;
+  upsert.modo = execucao::ModoEscrita::Upsert;
+  m_estado.setRegras(upsert);
   auto id2 = salvarTemplateAssistente(m_estado, *m_banco, "Mensal 2", "", 3);
   EXPECT_EQ(id2, id);
   auto segundo = unico();
@@ -191,7 +193,7 @@ TEST_F(Templates, AplicarComSoModoMantemOsOutrosPadroes) {
   ASSERT_TRUE(aplicarTemplate(m_estado, ler(id), *m_banco));
   EXPECT_EQ(vezes, 1);
   Regras esperado;
-  esperado.modo = "atualizar";
+  esperado.modo = execucao::ModoEscrita::Atualizar;
   EXPECT_EQ(m_estado.regras(), esperado);
   EXPECT_EQ(m_estado.filtros().size(), 1u);
   EXPECT_FALSE(m_estado.origem());
@@ -201,15 +203,15 @@ TEST_F(Templates, AplicarComSoModoMantemOsOutrosPadroes) {
             mapeamento::OrigemMapeamento::coluna(0));
   EXPECT_EQ(m_estado.templateId(), id);
   EXPECT_EQ(m_estado.templateNome(), "Modelo");
-  EXPECT_EQ(m_estado.passo(), "arquivo");
+  EXPECT_EQ(m_estado.passo(), ChavePasso::Arquivo);
   EXPECT_EQ(ler(id).usos, 1);
 }
 
 TEST_F(Templates, AplicarAterrissaPeloEscopoDeTurma) {
   struct Caso {
     const char* destino;
-    const char* passo;
-  } casos[] = {{"formandos", "arquivo"}, {"pagamentos", "destino"}};
+    ChavePasso passo;
+  } casos[] = {{"formandos", ChavePasso::Arquivo}, {"pagamentos", ChavePasso::Destino}};
   for (const auto& c : casos) {
     ImportacaoProvider e{m_cat};
     e.definirTurma(8, "Antiga");
@@ -222,13 +224,13 @@ TEST_F(Templates, AplicarAterrissaPeloEscopoDeTurma) {
 TEST_F(Templates, DestinoForaDoCatalogoNaoMudaNada) {
   auto id = gravar("sumiu", R"({"regras":{"modo":"upsert"}})");
   m_estado.selecionarDestino(m_cat.destinos[0]);
-  m_estado.irPara("mapeamento");
+  m_estado.irPara(ChavePasso::Mapeamento);
   int vezes = 0;
   m_estado.assinar([&] { ++vezes; });
   EXPECT_FALSE(aplicarTemplate(m_estado, ler(id), *m_banco));
   EXPECT_EQ(vezes, 0);
   EXPECT_EQ(m_estado.destino()->chave, "formandos");
-  EXPECT_EQ(m_estado.passo(), "mapeamento");
+  EXPECT_EQ(m_estado.passo(), ChavePasso::Mapeamento);
   EXPECT_EQ(m_estado.regras(), Regras{});
   EXPECT_EQ(ler(id).usos, 0);
 }
@@ -236,12 +238,14 @@ TEST_F(Templates, DestinoForaDoCatalogoNaoMudaNada) {
 TEST_F(Templates, ConfigIlegivelAplicaComoVazia) {
   for (const char* texto : {"{nao é json", "[1,2]", ""}) {
     ImportacaoProvider e{m_cat};
-    e.setRegras(Regras{.modo = "upsert"});
+    Regras upsert;
+    upsert.modo = execucao::ModoEscrita::Upsert;
+    e.setRegras(upsert);
     ASSERT_TRUE(aplicarTemplate(e, ler(gravar("formandos", texto)), *m_banco)) << texto;
     EXPECT_EQ(e.destino()->chave, "formandos");
     EXPECT_EQ(e.regras(), Regras{});
     EXPECT_FALSE(e.mapeamentosPendentes());
-    EXPECT_EQ(e.passo(), "arquivo");
+    EXPECT_EQ(e.passo(), ChavePasso::Arquivo);
   }
 }
 
@@ -253,7 +257,7 @@ TEST_F(Templates, IdaEVoltaReproduzAConfiguracao) {
                                {{"origem", {{"tipo", "concat"}, {"indices", {1, 0}}, {"separador", "-"}}}});
   m_estado.setFiltros({{1, "vazio", "", "descartar"}});
   Regras r;
-  r.modo = "upsert";
+  r.modo = execucao::ModoEscrita::Upsert;
   r.paralelismo = 5;
   r.camposAtualizaveis = std::vector<std::string>{"nome"};
   m_estado.setRegras(r);

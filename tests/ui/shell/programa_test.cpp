@@ -113,7 +113,7 @@ class ProgramaDemo : public ::testing::Test {
     // The frame holds a wizard state.
     auto* acoes = dynamic_cast<AssistenteProvider*>(entrada().moldura()->contexto().assistente.get());
     ASSERT_NE(acoes, nullptr);
-    EXPECT_EQ(acoes->estado()->passo(), "destino");
+    EXPECT_EQ(acoes->estado()->passo(), quarvo::shell::ChavePasso::Destino);
   }
   void sair() {
     Moldura* m = entrada().moldura();
@@ -294,12 +294,12 @@ TEST_F(Assistente, DestinationFromThePaletteResetsAndLandsOnTheRightStep) {
   m_estado->definirTurma(42, "Medicina 2026");
   m_acoes->escolherDestino(semTurma);
   EXPECT_EQ(m_estado->destino()->chave, semTurma);
-  EXPECT_EQ(m_estado->passo(), "arquivo");
+  EXPECT_EQ(m_estado->passo(), quarvo::shell::ChavePasso::Arquivo);
   EXPECT_FALSE(m_estado->turmaId().has_value());  // reset first
 
   m_acoes->escolherDestino(comTurma);
   EXPECT_EQ(m_estado->destino()->chave, comTurma);
-  EXPECT_EQ(m_estado->passo(), "destino");
+  EXPECT_EQ(m_estado->passo(), quarvo::shell::ChavePasso::Destino);
 
   // An unknown key changes nothing.
   m_acoes->escolherDestino("nao_existe");
@@ -320,7 +320,7 @@ TEST_F(Assistente, TemplatesAppliedByIdAndConciliationAreas) {
   ASSERT_TRUE(m_acoes->aplicarTemplate(std::to_string(id)));
   EXPECT_EQ(m_estado->destino()->chave, semTurma);
   EXPECT_EQ(m_estado->templateNome(), "Carga mensal");
-  EXPECT_EQ(m_estado->passo(), "arquivo");
+  EXPECT_EQ(m_estado->passo(), quarvo::shell::ChavePasso::Arquivo);
 
   m_acoes->reiniciar();
   m_acoes->definirConciliacao("17", "Turma 2026");
