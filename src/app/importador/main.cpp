@@ -12,11 +12,11 @@
 
 namespace {
 
-void ajuda() {
-  std::puts("Uso: importador VERBO [argumentos]\n\nVerbos:");
-  for (const auto& v : quarvo::cli::verbos()) std::printf("  %-14s %s\n", v.nome, v.resumo);
-  std::printf("\nOpções gerais:\n  --api URL      endereço da plataforma nesta execução (ou a variável %s)\n",
-              quarvo::host::kVariavelApi);
+void ajuda(std::FILE* saida) {
+  std::fputs("Uso: importador VERBO [argumentos]\n       importador VERBO --help\n\nVerbos:\n", saida);
+  for (const auto& v : quarvo::cli::verbos()) std::fprintf(saida, "  %-14s %s\n", v.nome, v.resumo);
+  std::fprintf(saida, "\nOpções gerais:\n  --api URL      endereço da plataforma nesta execução (ou a variável %s)\n",
+               quarvo::host::kVariavelApi);
 }
 
 // Takes "--api URL" / "--api=URL" out of the arguments, wherever it stands; the last one wins.
@@ -55,14 +55,25 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (todos.empty() || todos[0] == "--help" || todos[0] == "-h") {
-    ajuda();
-    return todos.empty() ? 1 : 0;
+  if (todos.empty()) {
+    ajuda(stderr);
+    return 2;
+  }
+  if (todos[0] == "--help" || todos[0] == "-h") {
+    ajuda(stdout);
+    return 0;
   }
   const std::string nome = todos[0];
   std::vector<std::string> args(todos.begin() + 1, todos.end());
-  for (const auto& v : quarvo::cli::verbos())
-    if (nome == v.nome) return v.executar(args);
+  for (const auto& v : quarvo::cli::verbos()) {
+    if (nome != v.nome) continue;
+    if (quarvo::cli::pedeAjuda(args)) {
+      const std::string uso = quarvo::cli::usoDoVerbo(v);
+      std::fwrite(uso.data(), 1, uso.size(), stdout);
+      return 0;
+    }
+    return v.executar(args);
+  }
   std::fprintf(stderr, "Verbo desconhecido: %s (veja importador --help)\n", nome.c_str());
   return 2;
 }

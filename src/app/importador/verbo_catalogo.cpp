@@ -10,13 +10,17 @@
 
 namespace quarvo::cli {
 
+std::string usoCatalogo() {
+  return "Uso: importador catalogo [--buscar TEXTO]\n";
+}
+
 int verboCatalogo(const std::vector<std::string>& argumentos) {
   std::optional<std::string> busca;
   for (std::size_t i = 0; i < argumentos.size(); ++i) {
     if (argumentos[i] == "--buscar" && i + 1 < argumentos.size()) {
       busca = argumentos[++i];
     } else {
-      std::fputs("Uso: importador catalogo [--buscar TEXTO]\n", stderr);
+      std::cerr << usoCatalogo();
       return 2;
     }
   }

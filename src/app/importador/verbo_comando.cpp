@@ -8,10 +8,15 @@
 
 namespace quarvo::cli {
 
+std::string usoComando() {
+  std::string uso = "Uso: importador comando NOME ['JSON']\n\nComandos:\n";
+  for (const auto& nome : host::nomesComandos()) uso += "  " + nome + "\n";
+  return uso;
+}
+
 int verboComando(const std::vector<std::string>& argumentos) {
   if (argumentos.empty() || argumentos.size() > 2) {
-    std::fputs("Uso: importador comando NOME ['JSON']\n\nComandos:\n", stderr);
-    for (const auto& nome : host::nomesComandos()) std::fprintf(stderr, "  %s\n", nome.c_str());
+    std::cerr << usoComando();
     return 2;
   }
   nlohmann::ordered_json args = nlohmann::ordered_json::object();

@@ -253,6 +253,10 @@ int executar(const std::vector<std::string>& a) {
 
 }  // namespace
 
+std::string usoConciliacao() {
+  return kUso;
+}
+
 int verboConciliacao(const std::vector<std::string>& argumentos) {
   try {
     return executar(argumentos);

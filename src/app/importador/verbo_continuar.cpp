@@ -11,9 +11,13 @@
 
 namespace quarvo::cli {
 
+std::string usoContinuar() {
+  return "Uso: importador continuar JOB\n";
+}
+
 int verboContinuar(const std::vector<std::string>& argumentos) {
   if (argumentos.size() != 1) {
-    std::cerr << "uso: importador continuar JOB\n";
+    std::cerr << usoContinuar();
     return 2;
   }
   std::int64_t jobId = 0;

@@ -29,13 +29,17 @@ extern "C" void aoInterromper(int) {
 
 }  // namespace
 
+std::string usoDesfazer() {
+  return "Uso: importador desfazer JOB\n";
+}
+
 int verboDesfazer(const std::vector<std::string>& argumentos) {
   std::int64_t jobId = 0;
   if (argumentos.size() != 1 ||
       std::from_chars(argumentos[0].data(), argumentos[0].data() + argumentos[0].size(), jobId).ptr !=
           argumentos[0].data() + argumentos[0].size() ||
       jobId <= 0) {
-    std::cerr << "Uso: importador desfazer JOB\n";
+    std::cerr << usoDesfazer();
     return 2;
   }
   try {

@@ -77,12 +77,15 @@ bool sessaoGuardada(const host::ArmazenamentoLocal& armazenamento) {
 
 }  // namespace
 
+std::string usoEntrar() {
+  return "Uso: importador entrar --email E (a senha é pedida no terminal ou lida da entrada padrão)\n";
+}
+
 int verboEntrar(const std::vector<std::string>& argumentos) {
   std::string email;
   if (argumentos.size() == 2 && argumentos[0] == "--email") email = comum::aparar(argumentos[1]);
   if (email.empty()) {
-    std::cerr
-        << "Uso: importador entrar --email E (a senha é pedida no terminal ou lida da entrada padrão)\n";
+    std::cerr << usoEntrar();
     return 2;
   }
   auto senha = lerSenha();

@@ -20,6 +20,11 @@
 
 namespace quarvo::cli {
 
+std::string usoImportar() {
+  return std::string("Uso: importador importar ") + kUsoImportacao + ' ' + kUsoOpcoesLeitura +
+         " [--conciliacao ID]\n";
+}
+
 int verboImportar(const std::vector<std::string>& argumentos) {
   PedidoImportacao pedido;
   std::optional<std::int64_t> conciliacao;
@@ -30,8 +35,7 @@ int verboImportar(const std::vector<std::string>& argumentos) {
       return true;
     });
   } catch (const ErroUso& e) {
-    std::cerr << e.what() << "\nUso: importador importar " << kUsoImportacao << ' ' << kUsoOpcoesLeitura
-              << " [--conciliacao ID]\n";
+    std::cerr << e.what() << '\n' << usoImportar();
     return 2;
   }
   try {

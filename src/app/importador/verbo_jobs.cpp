@@ -86,6 +86,10 @@ int removerJob(const std::vector<std::string>& argumentos) {
 
 }  // namespace
 
+std::string usoJobs() {
+  return "Uso: importador jobs [--limite N]\n     importador jobs remover JOB\n";
+}
+
 int verboJobs(const std::vector<std::string>& argumentos) {
   if (!argumentos.empty() && argumentos[0] == "remover") return removerJob(argumentos);
   std::int64_t limite = 200;
@@ -96,7 +100,7 @@ int verboJobs(const std::vector<std::string>& argumentos) {
       const auto r = std::from_chars(v.data(), v.data() + v.size(), limite);
       if (r.ec == std::errc() && r.ptr == v.data() + v.size() && limite > 0) continue;
     }
-    std::cerr << "Uso: importador jobs [--limite N]\n     importador jobs remover JOB\n";
+    std::cerr << usoJobs();
     return 2;
   }
   try {

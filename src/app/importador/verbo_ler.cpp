@@ -82,13 +82,17 @@ std::string json(const Json& j) {
 
 }  // namespace
 
+std::string usoLer() {
+  return std::string("Uso: importador ler --arquivo CAMINHO ") + kUsoOpcoesLeitura +
+         " [--inicio N] [--quantidade N] [--bloco N] [--contar]\n";
+}
+
 int verboLer(const std::vector<std::string>& argumentos) {
   PedidoLer pedido;
   try {
     pedido = lerArgumentos(argumentos);
   } catch (const ErroUso& e) {
-    std::cerr << e.what() << "\nUso: importador ler --arquivo CAMINHO " << kUsoOpcoesLeitura
-              << " [--inicio N] [--quantidade N] [--bloco N] [--contar]\n";
+    std::cerr << e.what() << '\n' << usoLer();
     return 2;
   }
   try {

@@ -17,6 +17,10 @@
 
 namespace quarvo::cli {
 
+std::string usoModelo() {
+  return "Uso: importador modelo --destino CHAVE [--saida ARQUIVO.xlsx]\n";
+}
+
 int verboModelo(const std::vector<std::string>& argumentos) {
   std::optional<std::string> destino, saida;
   for (std::size_t i = 0; i < argumentos.size(); ++i) {
@@ -32,12 +36,12 @@ int verboModelo(const std::vector<std::string>& argumentos) {
     else if (a == "--saida")
       ok = valor(saida);
     if (!ok) {
-      std::cerr << "Uso: importador modelo --destino CHAVE [--saida ARQUIVO.xlsx]\n";
+      std::cerr << usoModelo();
       return 2;
     }
   }
   if (!destino) {
-    std::cerr << "Uso: importador modelo --destino CHAVE [--saida ARQUIVO.xlsx]\n";
+    std::cerr << usoModelo();
     return 2;
   }
   try {

@@ -14,13 +14,17 @@
 
 namespace quarvo::cli {
 
+std::string usoRelatorio() {
+  return "Uso: importador relatorio JOB ARQUIVO.xlsx\n";
+}
+
 int verboRelatorio(const std::vector<std::string>& argumentos) {
   std::int64_t jobId = 0;
   if (argumentos.size() != 2 ||
       std::from_chars(argumentos[0].data(), argumentos[0].data() + argumentos[0].size(), jobId).ptr !=
           argumentos[0].data() + argumentos[0].size() ||
       jobId <= 0 || argumentos[1].empty()) {
-    std::cerr << "Uso: importador relatorio JOB ARQUIVO.xlsx\n";
+    std::cerr << usoRelatorio();
     return 2;
   }
   try {

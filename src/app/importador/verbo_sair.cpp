@@ -10,9 +10,13 @@
 
 namespace quarvo::cli {
 
+std::string usoSair() {
+  return "Uso: importador sair\n";
+}
+
 int verboSair(const std::vector<std::string>& argumentos) {
   if (!argumentos.empty()) {
-    std::cerr << "Uso: importador sair\n";
+    std::cerr << usoSair();
     return 2;
   }
   try {

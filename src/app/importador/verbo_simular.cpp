@@ -49,6 +49,11 @@ Json conferenciaParaJson(const execucao::ResultadoConferencia& c) {
 
 }  // namespace
 
+std::string usoSimular() {
+  return std::string("Uso: importador simular ") + kUsoImportacao + ' ' + kUsoOpcoesLeitura +
+         " [--limite N] [--comparar] [--erros ARQ.xlsx]\n";
+}
+
 int verboSimular(const std::vector<std::string>& argumentos) {
   PedidoImportacao pedido;
   validacao::OpcoesSimulacao opcoes;
@@ -71,8 +76,7 @@ int verboSimular(const std::vector<std::string>& argumentos) {
       return true;
     });
   } catch (const ErroUso& e) {
-    std::cerr << e.what() << "\nUso: importador simular " << kUsoImportacao << ' ' << kUsoOpcoesLeitura
-              << " [--limite N] [--comparar] [--erros ARQ.xlsx]\n";
+    std::cerr << e.what() << '\n' << usoSimular();
     return 2;
   }
   try {

@@ -1,5 +1,8 @@
 #include "verbos.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace quarvo::cli {
 
 int verboComando(const std::vector<std::string>& argumentos);
@@ -17,39 +20,66 @@ int verboLog(const std::vector<std::string>& argumentos);
 int verboEntrar(const std::vector<std::string>& argumentos);
 int verboSair(const std::vector<std::string>& argumentos);
 int verboConciliacao(const std::vector<std::string>& argumentos);
+std::string usoComando();
+std::string usoCatalogo();
+std::string usoLer();
+std::string usoModelo();
+std::string usoSimular();
+std::string usoImportar();
+std::string usoContinuar();
+std::string usoDesfazer();
+std::string usoRelatorio();
+std::string usoJobs();
+std::string usoEntrar();
+std::string usoSair();
+std::string usoConciliacao();
 
 std::span<const Verbo> verbos() {
   static const Verbo lista[] = {
-      {"comando", "executa um comando do host: comando NOME 'JSON'", verboComando},
-      {"catalogo", "imprime o catálogo embutido em JSON: catalogo [--buscar TEXTO]", verboCatalogo},
+      {"comando", "executa um comando do host: comando NOME 'JSON'", verboComando, usoComando},
+      {"catalogo", "imprime o catálogo embutido em JSON: catalogo [--buscar TEXTO]", verboCatalogo, usoCatalogo},
       {"ler", "lê uma origem e imprime config, info, cabeçalhos e linhas: ler --arquivo CAMINHO [...]",
-       verboLer},
+       verboLer, usoLer},
       {"modelo", "grava a planilha modelo de um destino: modelo --destino CHAVE [--saida ARQUIVO.xlsx]",
-       verboModelo},
+       verboModelo, usoModelo},
       {"simular",
        "simula uma importação sem gravar nada (JSON): simular --destino CHAVE --arquivo CAMINHO [...]",
-       verboSimular},
+       verboSimular, usoSimular},
       {"importar",
        "prepara e envia uma importação à plataforma: importar --destino CHAVE --arquivo CAMINHO [...]",
-       verboImportar},
-      {"continuar", "envia as linhas pendentes de uma importação: continuar JOB", verboContinuar},
+       verboImportar, usoImportar},
+      {"continuar", "envia as linhas pendentes de uma importação: continuar JOB", verboContinuar, usoContinuar},
       {"conciliacao",
        "conciliação de cargas dependentes: conciliacao criar|adicionar|vincular|conferir|importar ...",
-       verboConciliacao},
+       verboConciliacao, usoConciliacao},
       {"desfazer", "exclui da plataforma os registros criados por uma importação: desfazer JOB",
-       verboDesfazer},
+       verboDesfazer, usoDesfazer},
       {"relatorio", "grava o relatório de erros e duplicados de uma importação: relatorio JOB ARQUIVO.xlsx",
-       verboRelatorio},
+       verboRelatorio, usoRelatorio},
       {"reabrir", "devolve à fila as linhas com erro de uma importação (sem enviar): reabrir JOB", verboReabrir},
       {"log", "imprime o log técnico de uma importação em JSON: log JOB [--limite N]", verboLog},
       {"jobs",
        "imprime o histórico de importações deste computador em JSON: jobs [--limite N]; jobs remover JOB",
-       verboJobs},
+       verboJobs, usoJobs},
       {"entrar", "entra na plataforma e guarda a sessão (senha pedida no terminal): entrar --email E",
-       verboEntrar},
-      {"sair", "encerra a sessão salva: sair", verboSair},
+       verboEntrar, usoEntrar},
+      {"sair", "encerra a sessão salva: sair", verboSair, usoSair},
   };
   return lista;
+}
+
+std::string usoDoVerbo(const Verbo& verbo) {
+  if (verbo.uso) return verbo.uso();
+  const std::string_view resumo = verbo.resumo;
+  const auto doisPontos = resumo.rfind(": ");
+  const std::string_view forma =
+      doisPontos == std::string_view::npos ? std::string_view(verbo.nome) : resumo.substr(doisPontos + 2);
+  return "Uso: importador " + std::string(forma) + "\n";
+}
+
+bool pedeAjuda(const std::vector<std::string>& argumentos) {
+  return std::any_of(argumentos.begin(), argumentos.end(),
+                     [](const std::string& a) { return a == "--help" || a == "-h"; });
 }
 
 }  // namespace quarvo::cli
