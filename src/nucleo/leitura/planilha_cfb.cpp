@@ -1,5 +1,6 @@
 #include "nucleo/leitura/planilha_cfb.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "nucleo/comum/texto.h"
@@ -138,11 +139,78 @@ bool ArquivoCfb::existe(std::string_view nome) const {
   return achar(nome) != nullptr;
 }
 
+bool ArquivoCfb::noMiniFluxo(std::string_view nome) const {
+  const Entrada* e = achar(nome);
+  return e && e->tamanho < m_corte;
+}
+
 std::optional<std::string> ArquivoCfb::ler(std::string_view nome) const {
   const Entrada* e = achar(nome);
   if (!e) return std::nullopt;
   if (e->tamanho > m_bytes.size()) throw ErroPlanilha(kCfbCorrompido);
   return cadeia(e->inicio, e->tamanho, e->tamanho < m_corte);
+}
+
+std::optional<std::string> cfbComUmFluxo(std::string_view nome, std::string_view conteudo) {
+  constexpr std::uint32_t kSetor = 512, kCorte = 4096, kLivre = 0xFFFFFFFF, kSetorDaFat = 0xFFFFFFFD;
+  constexpr std::uint32_t kPorSetor = kSetor / 4;
+  const std::size_t tamanho = std::max<std::size_t>(conteudo.size(), kCorte);
+  const std::size_t setoresFluxo = (tamanho + kSetor - 1) / kSetor;
+  // Sectors: the FAT first, then one directory sector, then the stream.
+  std::size_t setoresFat = 1;
+  while (setoresFat * kPorSetor < setoresFat + 1 + setoresFluxo) ++setoresFat;
+  if (setoresFat > 109 || nome.size() > 31) return std::nullopt;
+  const auto diretorio = static_cast<std::uint32_t>(setoresFat);
+  const auto inicioFluxo = diretorio + 1;
+
+  std::string r(kSetor * (1 + setoresFat + 1 + setoresFluxo), '\0');
+  const auto p16 = [&](std::size_t p, std::uint16_t v) { std::memcpy(r.data() + p, &v, 2); };
+  const auto p32 = [&](std::size_t p, std::uint32_t v) { std::memcpy(r.data() + p, &v, 4); };
+
+  static const unsigned char assinatura[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  std::memcpy(r.data(), assinatura, 8);
+  p16(0x18, 0x003E);  // minor version
+  p16(0x1A, 3);       // major version: 512-byte sectors
+  p16(0x1C, 0xFFFE);  // little-endian
+  p16(0x1E, 9);
+  p16(0x20, 6);
+  p32(0x2C, static_cast<std::uint32_t>(setoresFat));
+  p32(0x30, diretorio);
+  p32(0x38, kCorte);
+  p32(0x3C, kFimCadeia);  // no mini FAT
+  p32(0x44, kFimCadeia);  // no DIFAT sectors
+  for (std::uint32_t i = 0; i < 109; ++i) p32(0x4C + 4 * i, i < setoresFat ? i : kLivre);
+
+  const auto fat = [&](std::size_t setor, std::uint32_t v) { p32(kSetor + 4 * setor, v); };
+  for (std::size_t s = 0; s < setoresFat * kPorSetor; ++s) fat(s, kLivre);
+  for (std::size_t s = 0; s < setoresFat; ++s) fat(s, kSetorDaFat);
+  fat(diretorio, kFimCadeia);
+  for (std::size_t k = 0; k < setoresFluxo; ++k)
+    fat(inicioFluxo + k, k + 1 < setoresFluxo ? static_cast<std::uint32_t>(inicioFluxo + k + 1) : kFimCadeia);
+
+  // Directory: the root, the stream as its only child, two unused entries.
+  const std::size_t dir = kSetor * (1 + diretorio);
+  const auto entrada = [&](std::size_t i, std::string_view n, std::uint8_t tipo, std::uint32_t filho,
+                           std::uint32_t inicio, std::uint32_t tam) {
+    const std::size_t b = dir + 128 * i;
+    for (std::size_t k = 0; k < n.size(); ++k) p16(b + 2 * k, static_cast<unsigned char>(n[k]));
+    p16(b + 0x40, n.empty() ? 0 : static_cast<std::uint16_t>(2 * (n.size() + 1)));
+    r[b + 0x42] = static_cast<char>(tipo);
+    r[b + 0x43] = 1;  // black
+    p32(b + 0x44, kLivre);
+    p32(b + 0x48, kLivre);
+    p32(b + 0x4C, filho);
+    p32(b + 0x74, inicio);
+    p32(b + 0x78, tam);
+  };
+  entrada(0, "Root Entry", 5, 1, kFimCadeia, 0);
+  entrada(1, nome, 2, kLivre, inicioFluxo, static_cast<std::uint32_t>(tamanho));
+  entrada(2, "", 0, kLivre, 0, 0);
+  entrada(3, "", 0, kLivre, 0, 0);
+  r[dir + 128 * 2 + 0x43] = r[dir + 128 * 3 + 0x43] = 0;
+
+  std::memcpy(r.data() + kSetor * (1 + inicioFluxo), conteudo.data(), conteudo.size());
+  return r;
 }
 
 }  // namespace quarvo::leitura

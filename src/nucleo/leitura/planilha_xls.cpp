@@ -1,6 +1,8 @@
 // xls (BIFF8 and older): cell values through FreeXL, which reads only from a path, so the bytes
-// go to a private temporary file for the duration of the call. FreeXL does not report merged
+// go to a private temporary file for the duration of the call (a small Workbook stream in a
+// container FreeXL accepts). FreeXL does not report merged
 // ranges; a light scan of the Workbook stream's records adds them (and spots encryption).
+#include <fcntl.h>
 #include <freexl.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "nucleo/comum/texto.h"
 #include "nucleo/leitura/planilha.h"
@@ -28,34 +31,62 @@ std::string erroFreexl(int codigo) {
          std::to_string(codigo) + ").";
 }
 
-// The bytes in a file only this process can read, removed when the object goes.
+// The bytes in a file only this user can read (0600, in a folder of its own made with mode
+// 0700), removed with its folder when the object goes, and on any failure to write it.
 class ArquivoTemporario {
  public:
   explicit ArquivoTemporario(std::string_view bytes) {
     std::string modelo = (std::filesystem::temp_directory_path() / "quarvo-planilha-XXXXXX").string();
-    const int fd = mkstemp(modelo.data());
-    if (fd < 0) throw ErroPlanilha("Não foi possível criar um arquivo temporário para ler a planilha.");
-    m_caminho = modelo;
-    std::size_t escritos = 0;
-    while (escritos < bytes.size()) {
+    if (!mkdtemp(modelo.data())) throw ErroPlanilha(kSemTemporario);
+    m_pasta = modelo;
+    m_caminho = m_pasta + "/pasta.xls";
+    const int fd = ::open(m_caminho.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    bool ok = fd >= 0;
+    for (std::size_t escritos = 0; ok && escritos < bytes.size();) {
       const ssize_t n = ::write(fd, bytes.data() + escritos, bytes.size() - escritos);
-      if (n <= 0) {
-        ::close(fd);
-        std::remove(m_caminho.c_str());
-        throw ErroPlanilha("Não foi possível criar um arquivo temporário para ler a planilha.");
-      }
-      escritos += static_cast<std::size_t>(n);
+      ok = n > 0;
+      if (ok) escritos += static_cast<std::size_t>(n);
     }
-    ::close(fd);
+    if (fd >= 0 && ::close(fd) != 0) ok = false;
+    if (!ok) {
+      remover();
+      throw ErroPlanilha(kSemTemporario);
+    }
   }
-  ~ArquivoTemporario() { std::remove(m_caminho.c_str()); }
+  ~ArquivoTemporario() { remover(); }
   ArquivoTemporario(const ArquivoTemporario&) = delete;
   ArquivoTemporario& operator=(const ArquivoTemporario&) = delete;
   const std::string& caminho() const { return m_caminho; }
 
  private:
+  static constexpr const char* kSemTemporario =
+      "Não foi possível criar um arquivo temporário para ler a planilha.";
+  void remover() {
+    ::unlink(m_caminho.c_str());
+    ::rmdir(m_pasta.c_str());
+  }
+  std::string m_pasta;
   std::string m_caminho;
 };
+
+// FreeXL takes a Workbook stream kept in the mini stream only in the layout some writers use
+// and refuses others (error -24 on the short lists the npm "xlsx" package writes). Such a
+// stream can be handed over alone in a compound file of ordinary sectors, padded with zero
+// bytes after its last record. Nullopt when the stream is not in the mini stream, or the
+// bytes are not a compound file we can read (FreeXL then words the fault).
+std::optional<std::string> livroParaFreexl(std::string_view bytes) {
+  if (!ehArquivoCfb(bytes)) return std::nullopt;
+  try {
+    const ArquivoCfb cfb(bytes);
+    for (const char* nome : {"Workbook", "Book"}) {
+      if (!cfb.existe(nome)) continue;
+      if (!cfb.noMiniFluxo(nome)) return std::nullopt;
+      return cfbComUmFluxo(nome, *cfb.ler(nome));
+    }
+  } catch (const ErroPlanilha&) {
+  }
+  return std::nullopt;
+}
 
 struct Freexl {
   const void* h = nullptr;
@@ -228,20 +259,21 @@ class PastaXls : public LeitorPasta {
     Freexl f;
     const int rc = freexl_open_info(m_temp->caminho().c_str(), &f.h);
     if (rc != FREEXL_OK) {
+      // A small Workbook stream in a layout FreeXL refuses: once more, alone in a container it
+      // takes. Files it reads as they are keep their own path.
+      if (const auto refeito = livroParaFreexl(bytes)) {
+        m_temp = std::make_unique<ArquivoTemporario>(*refeito);
+        Freexl outra;
+        if (freexl_open_info(m_temp->caminho().c_str(), &outra.h) == FREEXL_OK) {
+          lerNomes(outra);
+          return;
+        }
+      }
       // An encrypted workbook is a common reason: say so when the records show it.
       lerFluxoBiff();
       throw ErroPlanilha(erroFreexl(rc));
     }
-    unsigned int senha = 0;
-    if (freexl_get_info(f.h, FREEXL_BIFF_PASSWORD, &senha) == FREEXL_OK && senha == FREEXL_BIFF_OBFUSCATED)
-      throw ErroPlanilha(kProtegida);
-    unsigned int n = 0;
-    freexl_get_info(f.h, FREEXL_BIFF_SHEET_COUNT, &n);
-    for (unsigned int i = 0; i < n; ++i) {
-      const char* nome = nullptr;
-      if (freexl_get_worksheet_name(f.h, static_cast<unsigned short>(i), &nome) != FREEXL_OK) break;
-      m_nomes.emplace_back(nome ? nome : "");
-    }
+    lerNomes(f);
   }
 
   const std::vector<std::string>& abas() override { return m_nomes; }
@@ -276,6 +308,19 @@ class PastaXls : public LeitorPasta {
   }
 
  private:
+  void lerNomes(const Freexl& f) {
+    unsigned int senha = 0;
+    if (freexl_get_info(f.h, FREEXL_BIFF_PASSWORD, &senha) == FREEXL_OK && senha == FREEXL_BIFF_OBFUSCATED)
+      throw ErroPlanilha(kProtegida);
+    unsigned int n = 0;
+    freexl_get_info(f.h, FREEXL_BIFF_SHEET_COUNT, &n);
+    for (unsigned int i = 0; i < n; ++i) {
+      const char* nome = nullptr;
+      if (freexl_get_worksheet_name(f.h, static_cast<unsigned short>(i), &nome) != FREEXL_OK) break;
+      m_nomes.emplace_back(nome ? nome : "");
+    }
+  }
+
   void lerFluxoBiff() {
     const ArquivoCfb cfb(m_bytes);
     auto fluxo = cfb.ler("Workbook");

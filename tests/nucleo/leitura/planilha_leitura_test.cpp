@@ -2,11 +2,17 @@
 // the spreadsheet Origem's header, skip and empty-row rules.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "nucleo/leitura/gerar_planilha.h"
 #include "nucleo/leitura/origem.h"
 #include "nucleo/leitura/planilha.h"
+#include "nucleo/leitura/planilha_cfb.h"
 #include "nucleo/leitura/planilha_zip.h"
 #include "planilha_apoio.h"
 
@@ -173,6 +179,86 @@ TEST(GerarPlanilha, AbasEmOrdemNomesCortadosTextosNumerosELarguras) {
   const std::string folha = zip.ler("xl/worksheets/sheet1.xml");
   EXPECT_NE(folha.find("<col min=\"1\" max=\"1\" width=\"30."), std::string::npos) << folha.substr(0, 600);
   EXPECT_NE(folha.find("<col min=\"2\" max=\"2\" width=\"12."), std::string::npos);
+}
+
+
+// Short lists written by the npm "xlsx" package keep their Workbook stream in the compound
+// file's mini stream, which FreeXL refused; each twin holds the same cells in a stream past
+// 4,096 bytes (column widths on 256 columns make it long).
+TEST(XlsPequena, LeAsMesmasLinhasQueAGemeaGrande) {
+  struct Caso {
+    const char* pequena;
+    const char* grande;
+    std::vector<std::string> abas;
+  };
+  const Caso casos[] = {
+      {"pequena_uma_aba.xls", "grande_uma_aba.xls", {"Alunos"}},
+      {"pequena_tres_abas.xls", "grande_tres_abas.xls", {"Alunos", "Turmas", "Pagamentos"}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.pequena);
+    const std::string pequena = fixture(c.pequena), grande = fixture(c.grande);
+    ASSERT_TRUE(ArquivoCfb(pequena).noMiniFluxo("Workbook"));
+    ASSERT_FALSE(ArquivoCfb(grande).noMiniFluxo("Workbook"));
+    EXPECT_EQ(listarAbas(pequena), c.abas);
+    EXPECT_EQ(listarAbas(grande), c.abas);
+    for (const auto& aba : c.abas)
+      EXPECT_EQ(matrizDaPlanilha(pequena, aba, "").linhas, matrizDaPlanilha(grande, aba, "").linhas) << aba;
+  }
+  // Equal, and right: texts, dates as dates, numbers by their format, booleans.
+  const std::string tres = fixture("pequena_tres_abas.xls");
+  const auto alunos = matrizDaPlanilha(tres, "Alunos", "").linhas;
+  ASSERT_EQ(alunos.size(), 6u);
+  EXPECT_EQ(alunos[0], (std::vector<std::string>{"Nome", "CPF", "Nascimento", "Mensalidade", "Parcelas"}));
+  EXPECT_EQ(alunos[1], (std::vector<std::string>{"Ana Lima", "123.456.789-09", "2000-02-01", "1,234.50", "10"}));
+  EXPECT_EQ(alunos[4], (std::vector<std::string>{"Dani Alves", "529.982.247-25", "1998-03-09", "-15", "6"}));
+  EXPECT_EQ(matrizDaPlanilha(tres, "Turmas", "").linhas,
+            (Linhas{{"Código", "Curso", "Início", "Valor do contrato"},
+                    {"101", "Direito", "2026-02-02", "15000"},
+                    {"102", "Medicina", "2026-08-03", "48000.75"}}));
+  EXPECT_EQ(matrizDaPlanilha(tres, "Pagamentos", "").linhas[2],
+            (std::vector<std::string>{"Bia Souza", "2026-01-11", "89.99", "Não"}));
+}
+
+// The container the small stream is handed over in reads back as it went in: ordinary sectors,
+// the content first, zero bytes up to the mini-stream cutoff; a stream needing more than one
+// FAT sector too.
+TEST(XlsPequena, FluxoReembaladoLeDeVolta) {
+  for (std::size_t tamanho : {std::size_t{0}, std::size_t{100}, std::size_t{4095}, std::size_t{4096},
+                              std::size_t{70000}}) {
+    std::string conteudo(tamanho, '\0');
+    for (std::size_t i = 0; i < tamanho; ++i) conteudo[i] = static_cast<char>('a' + i % 26);
+    const auto cfb = cfbComUmFluxo("Workbook", conteudo);
+    ASSERT_TRUE(cfb);
+    const ArquivoCfb lido(*cfb);
+    EXPECT_FALSE(lido.noMiniFluxo("Workbook"));
+    const auto fluxo = lido.ler("Workbook");
+    ASSERT_TRUE(fluxo);
+    EXPECT_EQ(fluxo->size(), std::max<std::size_t>(tamanho, 4096)) << tamanho;
+    EXPECT_EQ(fluxo->substr(0, tamanho), conteudo);
+    EXPECT_EQ(fluxo->find_first_not_of('\0', tamanho), std::string::npos);
+  }
+}
+
+// FreeXL reads from a path: the workbook passes through a temporary file, which no reading
+// leaves behind, whether it succeeds or fails.
+TEST(XlsPequena, ArquivoTemporarioNaoFica) {
+  const auto pasta = std::filesystem::temp_directory_path() / ("quarvo-teste-tmp-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(pasta);
+  const char* antes = std::getenv("TMPDIR");
+  const std::string tmpAntes = antes ? antes : "";
+  ::setenv("TMPDIR", pasta.c_str(), 1);
+  EXPECT_EQ(matrizDaPlanilha(fixture("pequena_uma_aba.xls"), "", "").linhas.size(), 6u);
+  EXPECT_EQ(matrizDaPlanilha(fixture("casos.xls"), "Formatos", "").linhas.size(), 2u);
+  std::string quebrada = fixture("pequena_tres_abas.xls");
+  quebrada.replace(0x30, 4, std::string("\xF0\x00\x00\x00", 4));  // directory past the end
+  EXPECT_THROW(matrizDaPlanilha(quebrada, "", ""), ErroPlanilha);
+  EXPECT_TRUE(std::filesystem::is_empty(pasta));
+  if (antes)
+    ::setenv("TMPDIR", tmpAntes.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
+  std::filesystem::remove_all(pasta);
 }
 
 }  // namespace
