@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "apoio/arquivos_exportados.h"
 #include "apoio_leitura.h"
 #include "nucleo/leitura/conteudo.h"
 #include "nucleo/leitura/formatos.h"
@@ -9,6 +10,9 @@
 using namespace quarvo::leitura;
 using namespace quarvo::leitura::teste;
 using V = std::vector<std::string>;
+
+// Generated files are described with designated initializers naming only what a case sets.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 TEST(DetectarDelimitador, NotasPorMediaEVariancia) {
   struct Caso {
@@ -145,6 +149,72 @@ TEST(DetectarConfigOrigem, ArquivosEscolhidos) {
   // Content mode, windows-1252 bytes.
   auto r = detectarConfigOrigem(configConteudo("nome|cidade\nJo\xE3o|S\xE3o Paulo\n", "txt_delimitado"));
   EXPECT_EQ(r.delimitador, "|");
+}
+
+// Files shaped like real exports, each with its known delimiter and header line (0: none):
+// quoted line breaks in the sample, titles above the header and totals below the data in files
+// with decimal commas, files without a header; widths from 3 to 40, every delimiter,
+// windows-1252 and a byte-order mark.
+TEST(DetectarConfigOrigem, ArquivosExportadosComRespostaConhecida) {
+  using quarvo::teste::PedidoArquivo;
+  using quarvo::teste::Traco;
+  const PedidoArquivo casos[] = {
+      {.delimitador = ';', .colunas = 8, .traco = Traco::comum, .semente = 1},
+      {.delimitador = ',', .colunas = 3, .linhas = 40, .traco = Traco::comum, .crlf = false, .semente = 2},
+      {.delimitador = '\t', .colunas = 40, .traco = Traco::comum, .encoding = "windows-1252", .semente = 3},
+      {.delimitador = '|', .colunas = 12, .traco = Traco::comum, .encoding = "utf-8-bom", .semente = 4},
+      {.delimitador = ';', .colunas = 8, .traco = Traco::quebra, .semente = 5},
+      {.delimitador = '\t', .colunas = 20, .traco = Traco::quebra, .encoding = "windows-1252", .semente = 6},
+      {.delimitador = ',', .colunas = 5, .traco = Traco::quebra, .crlf = false, .semente = 7},
+      {.delimitador = ';', .colunas = 8, .traco = Traco::titulos, .semente = 8},
+      {.delimitador = '|', .colunas = 3, .traco = Traco::titulos, .semente = 9},
+      {.delimitador = ';', .colunas = 40, .traco = Traco::titulos, .encoding = "utf-8-bom", .semente = 10},
+      {.delimitador = ';', .colunas = 6, .traco = Traco::rodape, .semente = 11},
+      {.delimitador = '\t', .colunas = 10, .traco = Traco::rodape, .semente = 12},
+      {.delimitador = ';', .colunas = 3, .traco = Traco::rodape, .encoding = "windows-1252", .semente = 13},
+      {.delimitador = ';', .colunas = 8, .traco = Traco::semCabecalho, .semente = 14},
+      {.delimitador = ',', .colunas = 4, .traco = Traco::semCabecalho, .crlf = false, .semente = 15},
+      {.delimitador = '|', .colunas = 30, .traco = Traco::semCabecalho, .encoding = "utf-8-bom", .semente = 16},
+      {.delimitador = '\t', .colunas = 3, .traco = Traco::semCabecalho, .semente = 17},
+  };
+  for (const auto& pedido : casos) {
+    const auto arquivo = quarvo::teste::gerarArquivoExportado(pedido);
+    const bool texto = pedido.delimitador == '\t' || pedido.delimitador == '|';
+    ArquivoTemp a(arquivo.bytes, texto ? "exportado.txt" : "exportado.csv");
+    const auto r = detectarConfigOrigem(configArquivo(a.caminho(), texto ? "txt_delimitado" : "csv"));
+    SCOPED_TRACE(std::string(quarvo::teste::nomeDoTraco(pedido.traco)) + " semente " +
+                 std::to_string(pedido.semente) + "\n" + arquivo.bytes.substr(0, 600));
+    EXPECT_FALSE(r.colunasPosicionais);
+    EXPECT_EQ(r.delimitador, arquivo.delimitador);
+    EXPECT_EQ(r.linhaCabecalho, arquivo.linhaCabecalho);
+  }
+}
+
+// A class list as spreadsheet programs export it: ";" between cells, a decimal comma in the
+// amounts and, on the sixth row, a note holding a line break. Read as detected, it has the
+// eight columns of its header on line 1.
+TEST(DetectarConfigOrigem, ListaComValorDecimalEObservacaoEmDuasLinhas) {
+  std::string texto = "Nome;CPF;E-mail;Celular;Nascimento;Curso;Valor;Observação\r\n";
+  for (int i = 1; i <= 200; ++i) {
+    const std::string n = std::to_string(i);
+    texto += "Aluno " + n + ";" + std::to_string(10000000000LL + i) + ";a" + n + "@x.com.br;(11) " +
+             std::to_string(900000000 + i) + ";01/02/2000;Direito;" + std::to_string(100 + i) + "," +
+             (i % 100 < 10 ? "0" : "") + std::to_string(i % 100) + ";" +
+             (i == 6 ? "\"pagou em\r\nduas vezes\"" : "sem obs") + "\r\n";
+  }
+  ArquivoTemp a(texto, "alunos.csv");
+  ConfigOrigem config = configArquivo(a.caminho(), "csv");
+  const auto detectado = detectarConfigOrigem(config);
+  EXPECT_EQ(detectado.delimitador, ";");
+  EXPECT_EQ(detectado.linhaCabecalho, 1);
+  config = mesclarConfigOrigem(config, detectado);
+  auto origem = lerOrigem(config);
+  EXPECT_EQ(origem->cabecalhos(), (V{"Nome", "CPF", "E-mail", "Celular", "Nascimento", "Curso", "Valor", "Observação"}));
+  const auto linhas = origem->amostra(300);
+  ASSERT_EQ(linhas.size(), 200u);
+  EXPECT_EQ(linhas[0], (V{"Aluno 1", "10000000001", "a1@x.com.br", "(11) 900000001", "01/02/2000", "Direito", "101,01",
+                         "sem obs"}));
+  EXPECT_EQ(linhas[5][7], "pagou em\nduas vezes");
 }
 
 TEST(AmostraDeLinhas, PrimeirasLinhasDoArquivoOuDoConteudo) {
