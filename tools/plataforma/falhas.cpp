@@ -1,5 +1,6 @@
 #include "falhas.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <stdexcept>
@@ -26,6 +27,10 @@ std::string dataHttp(int segundosAFrente) {
   return buf;
 }
 
+bool formaValida(const std::string& f) {
+  return f.empty() || f == "inversa" || f == "embaralhada" || f == "indiceRepetido" || f == "indiceForaDoLote";
+}
+
 bool modoRetryAfterValido(const std::string& m) {
   return m == "zero" || m == "ausente" || m.starts_with("segundos:") || m.starts_with("data:");
 }
@@ -50,6 +55,11 @@ void InjetorFalhas::configurar(const nlohmann::ordered_json& c) {
       throw std::runtime_error("retryAfter deve ser segundos:N, data:N, zero ou ausente");
     m_retryAfter = c["retryAfter"].get<std::string>();
   }
+  if (c.contains("formaResposta")) {
+    if (!c["formaResposta"].is_string() || !formaValida(c["formaResposta"].get<std::string>()))
+      throw std::runtime_error("formaResposta desconhecida");
+    m_forma = c["formaResposta"].get<std::string>();
+  }
   if (c.contains("semente")) {
     if (!c["semente"].is_number_integer()) throw std::runtime_error("semente deve ser um inteiro");
     m_semente = c["semente"].get<std::uint64_t>();
@@ -64,13 +74,18 @@ void InjetorFalhas::configurar(const nlohmann::ordered_json& c) {
       Roteiro r;
       r.tipo = e["tipo"].get<std::string>();
       if (r.tipo != "429" && r.tipo != "500" && r.tipo != "503" && r.tipo != "queda" && r.tipo != "atraso" &&
-          r.tipo != "ok" && r.tipo != "resposta")
+          r.tipo != "ok" && r.tipo != "resposta" && r.tipo != "forma")
         throw std::runtime_error("tipo de falha desconhecido: " + r.tipo);
       if (e.contains("retryAfter") && e["retryAfter"].is_string())
         r.retryAfter = e["retryAfter"].get<std::string>();
       if (e.contains("atrasoMs") && e["atrasoMs"].is_number_integer()) r.atrasoMs = e["atrasoMs"].get<int>();
       if (e.contains("metodo") && e["metodo"].is_string()) r.metodo = e["metodo"].get<std::string>();
       if (e.contains("caminho") && e["caminho"].is_string()) r.caminho = e["caminho"].get<std::string>();
+      if (r.tipo == "forma") {
+        if (!e.contains("forma") || !e["forma"].is_string() || !formaValida(e["forma"].get<std::string>()))
+          throw std::runtime_error("um passo forma precisa de uma forma conhecida");
+        r.forma = e["forma"].get<std::string>();
+      }
       if (r.tipo == "resposta") {
         if (!e.contains("status") || !e["status"].is_number_integer())
           throw std::runtime_error("um passo resposta precisa de status");
@@ -96,6 +111,7 @@ void InjetorFalhas::limpar() {
   m_taxaAtraso = 1;
   m_atrasoMs = 0;
   m_retryAfter = "segundos:1";
+  m_forma.clear();
   m_roteiro.clear();
   m_gerador.seed(m_semente);
 }
@@ -110,6 +126,7 @@ nlohmann::ordered_json InjetorFalhas::estado() const {
   j["taxaAtraso"] = m_taxaAtraso;
   j["atrasoMs"] = m_atrasoMs;
   j["retryAfter"] = m_retryAfter;
+  j["formaResposta"] = m_forma;
   j["semente"] = m_semente;
   j["roteiroPendente"] = m_roteiro.size();
   return j;
@@ -142,6 +159,10 @@ DecisaoFalha InjetorFalhas::decidir(const std::string& metodo, const std::string
     d.atrasoMs = r.atrasoMs;
     if (r.tipo == "ok") return d;
     d.tipo = r.tipo;
+    if (r.tipo == "forma") {
+      d.forma = r.forma;
+      return d;
+    }
     if (r.tipo == "resposta") {
       d.status = r.status;
       d.corpo = r.corpo;
@@ -185,7 +206,24 @@ DecisaoFalha InjetorFalhas::decidir(const std::string& metodo, const std::string
     d.queda = true;
     d.tipo = "queda";
   }
+  d.forma = m_forma;
   return d;
+}
+
+void InjetorFalhas::reformar(const std::string& forma, nlohmann::ordered_json& corpo) {
+  if (forma.empty() || !corpo.is_object() || !corpo.contains("resultados")) return;
+  auto& resultados = corpo["resultados"];
+  if (!resultados.is_array() || resultados.empty()) return;
+  if (forma == "inversa") {
+    std::reverse(resultados.begin(), resultados.end());
+  } else if (forma == "embaralhada") {
+    std::lock_guard trava(m_mutex);
+    std::shuffle(resultados.begin(), resultados.end(), m_gerador);
+  } else if (forma == "indiceRepetido") {
+    resultados.back()["indice"] = resultados.front()["indice"];
+  } else if (forma == "indiceForaDoLote") {
+    resultados.back()["indice"] = resultados.size();
+  }
 }
 
 }  // namespace quarvo::plataforma

@@ -7,10 +7,16 @@
 // Configuration (JSON, every member optional; a member left out keeps its value):
 //   taxa429, taxa500, taxa503, taxaQueda, taxaAtraso (0..1), atrasoMs, semente,
 //   retryAfter ("segundos:N", "data:N", "zero", "ausente"),
-//   roteiro: [{tipo: "429"|"500"|"503"|"queda"|"atraso"|"ok"|"resposta", retryAfter: text
+//   formaResposta: how the creating routes (one record, batch) word an answer once the request
+//             was carried out: "" (as they are), "inversa" / "embaralhada" (the batch's
+//             `resultados` reversed / shuffled, each entry keeping its `indice`),
+//             "indiceRepetido" / "indiceForaDoLote" (the last entry's `indice` names the first
+//             entry's row again / the row after the last one),
+//   roteiro: [{tipo: "429"|"500"|"503"|"queda"|"atraso"|"ok"|"resposta"|"forma", retryAfter: text
 //             (literal header, or "data:N", "ausente"), atrasoMs, metodo, caminho (substring of
-//             the path), and for "resposta" an answer given as is: status, corpo (JSON) or
-//             corpoTexto, tipoConteudo, cabecalhos (object)}]
+//             the path), for "forma" a `forma` as above for that one answer, and for "resposta"
+//             an answer given as is: status, corpo (JSON) or corpoTexto, tipoConteudo,
+//             cabecalhos (object)}]
 // Rates and script steps without `caminho` touch only the per-destination routes; a script step
 // with `caminho` applies to any route of the platform (sign-in and catalog calls included).
 // Threads: any thread; guarded.
@@ -37,6 +43,7 @@ struct DecisaoFalha {
   std::string tipoConteudo = "application/json";
   std::vector<std::pair<std::string, std::string>> cabecalhos;
   std::string tipo;  // for the request log ("" when none)
+  std::string forma;  // carry the request out, then word a creating route's answer so (see above)
 };
 
 class InjetorFalhas {
@@ -47,6 +54,8 @@ class InjetorFalhas {
   nlohmann::ordered_json estado() const;
   // `rotaDeDestino`: a per-destination route (the rates apply only there).
   DecisaoFalha decidir(const std::string& metodo, const std::string& caminho, bool rotaDeDestino);
+  // Rewords the body of a creating route's answer after the `forma` of a decision.
+  void reformar(const std::string& forma, nlohmann::ordered_json& corpo);
 
  private:
   struct Roteiro {
@@ -59,6 +68,7 @@ class InjetorFalhas {
     std::optional<std::string> corpo;
     std::string tipoConteudo = "application/json";
     std::vector<std::pair<std::string, std::string>> cabecalhos;
+    std::string forma;
   };
   std::string valorRetryAfter(const std::string& modo) const;  // "" = no header
 
@@ -66,6 +76,7 @@ class InjetorFalhas {
   double m_taxa429 = 0, m_taxa500 = 0, m_taxa503 = 0, m_taxaQueda = 0, m_taxaAtraso = 1;
   int m_atrasoMs = 0;
   std::string m_retryAfter = "segundos:1";
+  std::string m_forma;
   std::uint64_t m_semente = 1;
   std::mt19937_64 m_gerador{1};
   std::deque<Roteiro> m_roteiro;

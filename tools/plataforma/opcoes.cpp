@@ -80,6 +80,8 @@ Opcoes lerOpcoes(const std::vector<std::string>& args) {
       o.falhas["atrasoMs"] = lerInteiro(a, valor(), 0, 600000);
     } else if (a == "--taxa-atraso") {
       o.falhas["taxaAtraso"] = lerTaxa(a, valor());
+    } else if (a == "--forma-resposta") {
+      o.falhas["formaResposta"] = valor();
     } else if (a == "--semente-falhas") {
       o.falhas["semente"] = lerInteiro(a, valor(), 0, 2147483647);
     } else {
@@ -117,6 +119,8 @@ Falhas injetadas (só nas rotas de cada destino):
   --retry-after MODO     segundos:N | data:N | zero | ausente (padrão segundos:1)
   --atraso-ms N  --taxa-atraso T             atraso das respostas
   --taxa-queda T         conexão derrubada depois de gravar
+  --forma-resposta F     resultados de lote em outra ordem ou com índice errado:
+                         inversa | embaralhada | indiceRepetido | indiceForaDoLote
   --semente-falhas N     semente do sorteio (padrão 1)
 )";
 }

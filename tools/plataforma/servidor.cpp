@@ -273,7 +273,11 @@ void Servidor::rotasAdmin() {
     d.acao = req.matches.size() > 2 ? std::string(req.matches[2]) : std::string();
     d.corpo = req.body;
     d.chaveImportacao = cabecalho(req, "X-Import-Key");
-    escrever(req, res, m_importador.destino(std::get<Contexto>(sessao), d), falha.tipo, falha.queda);
+    Resposta resposta = m_importador.destino(std::get<Contexto>(sessao), d);
+    if (!falha.forma.empty() && d.metodo == "POST" && (d.acao.empty() || d.acao == "lote") &&
+        resposta.status >= 200 && resposta.status < 300)
+      m_falhas.reformar(falha.forma, resposta.corpo);
+    escrever(req, res, resposta, falha.tipo, falha.queda);
   };
   m_http->Post(R"(/api/admin/importador/([a-z0-9_]+))", destino);
   m_http->Post(R"(/api/admin/importador/([a-z0-9_]+)/(lote|existentes|valores))", destino);

@@ -1,6 +1,7 @@
 // The engine's sending: one row, one request with its retries, one batch and its answer.
 #include "nucleo/execucao/envio.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <simdjson.h>
@@ -32,6 +33,41 @@ std::optional<std::string> extrairId(const Json& dados) {
   if (!achado) achado = membro(dados, "registro_id");
   if (!achado) return std::nullopt;
   return textoDeId(*achado).value_or(achado->dump());
+}
+
+LeituraLote lerResultadosLote(const Json& resultados, std::size_t linhas) {
+  LeituraLote r;
+  r.entradas.assign(linhas, nullptr);
+  r.indeterminadas.assign(linhas, 0);
+  if (!resultados.is_array()) return r;
+  std::vector<int> vezes(linhas, 0);
+  for (std::size_t q = 0; q < resultados.size(); ++q) {
+    const Json& e = resultados[q];
+    std::optional<std::size_t> linha;
+    const auto indice = e.is_object() ? e.find("indice") : e.end();
+    if (e.is_object() && indice != e.end() && !indice->is_null()) {
+      if (indice->is_number_unsigned() ||
+          (indice->is_number_integer() && indice->get<std::int64_t>() >= 0))
+        linha = indice->get<std::uint64_t>();
+      else if (indice->is_number_float() && indice->get<double>() >= 0 &&
+               indice->get<double>() == std::floor(indice->get<double>()) && indice->get<double>() < 1e15)
+        linha = static_cast<std::size_t>(indice->get<double>());
+    } else {
+      linha = q;
+    }
+    if (!linha || *linha >= linhas) {
+      r.ambigua = true;
+      continue;
+    }
+    if (++vezes[*linha] > 1) r.ambigua = true;
+    r.entradas[*linha] = &e;
+  }
+  for (std::size_t p = 0; p < linhas; ++p)
+    if (vezes[p] > 1 || (r.ambigua && vezes[p] == 0)) {
+      r.indeterminadas[p] = 1;
+      r.entradas[p] = nullptr;
+    }
+  return r;
 }
 
 bool textoIndicaDuplicado(const std::string& erro) {
@@ -226,59 +262,76 @@ int MotorImportacao::enviarLote(std::span<const banco::JobLinha> linhas) {
   opcoes.signal = &m_cancelar;
   opcoes.headers.emplace_back("X-Import-Key", m_config.hashArquivo + ":" + std::to_string(m_config.jobId) +
                                                   ":lote:" + std::to_string(linhas.front().linha));
+  // Rows already settled by an answer. An answer that leaves some rows undetermined settles the
+  // others and counts as a failed attempt for the rest: the same request goes again under the
+  // same key, and what is still undetermined after the last attempt is sent row by row.
+  std::vector<char> decididas(linhas.size(), 0);
+  int erros = 0;
+  const auto restantes = [&] {
+    return static_cast<int>(std::count(decididas.begin(), decididas.end(), 0));
+  };
+  const auto reprocessar = [&](const std::string& erro) {
+    registrarLog("aviso", "Lote de " + std::to_string(restantes()) + " recusado (" + erro +
+                              "); reprocessando individualmente");
+    for (std::size_t p = 0; p < linhas.size(); ++p)
+      if (!decididas[p]) erros += enviarUma(linhas[p]);
+    return erros;
+  };
   for (int tentativa = 1; tentativa <= kTentativas; ++tentativa) {
     if (!respeitarFreio()) {
       m_deixouPendente = true;
-      return 0;
+      return erros;
     }
     const api::ResultadoApi r = m_cliente.tentarApi(*m_config.destino.endpoints.lote, opcoes);
     if (r.status == 0 && m_cancelar.load()) {
       m_deixouPendente = true;
-      return 0;
-    }
-    if (r.ok) return registrarResultadoLote(linhas, r.dados);
-    if (r.status == 429) {
-      moverFreio(esperaDoFreio(r));
-      continue;
-    }
-    if (!retentavel(r.status) || tentativa == kTentativas) {
-      registrarLog("aviso", "Lote de " + std::to_string(linhas.size()) + " recusado (" + textoErro(r) +
-                                "); reprocessando individualmente");
-      int erros = 0;
-      for (const auto& l : linhas) erros += enviarUma(l);
       return erros;
     }
+    std::string erro;
+    if (r.ok) {
+      erros += registrarResultadoLote(linhas, r.dados, decididas);
+      if (restantes() == 0) return erros;
+      erro = kErroLoteAmbiguo;
+    } else if (r.status == 429) {
+      moverFreio(esperaDoFreio(r));
+      continue;
+    } else {
+      erro = textoErro(r);
+      if (!retentavel(r.status)) return reprocessar(erro);
+    }
+    if (tentativa == kTentativas) return reprocessar(erro);
     if (!aguardar(esperaDaTentativa(tentativa))) {
       m_deixouPendente = true;
-      return 0;
+      return erros;
     }
   }
+  // Every attempt rate-limited: the unsettled rows stay pending for a later window.
   m_deixouPendente = true;
-  return static_cast<int>(linhas.size());
+  return erros + restantes();
 }
 
-int MotorImportacao::registrarResultadoLote(std::span<const banco::JobLinha> linhas, const Json& dados) {
+int MotorImportacao::registrarResultadoLote(std::span<const banco::JobLinha> linhas, const Json& dados,
+                                            std::vector<char>& decididas) {
   const Json vazio = Json::array();
   const Json& resultados = dados.is_object() && dados.contains("resultados") && dados["resultados"].is_array()
                                ? dados["resultados"]
                                : vazio;
   std::vector<std::pair<std::int64_t, std::string>> falhas;
   std::vector<const char*> status;
-  // One transaction: a batch's outcomes are written all or none, so a crash never leaves half a
-  // batch pending (which would regroup its rows under another batch key on the next run).
+  std::vector<char> novas;
+  // One transaction: the outcomes an answer settles are written all or none, so a crash never
+  // leaves part of them pending (which would regroup those rows under another batch key on the
+  // next run).
   m_banco.emTransacao([&] {
     falhas.clear();
     status.clear();
+    novas.assign(linhas.size(), 0);
     if (!resultados.empty()) {
+      const LeituraLote leitura = lerResultadosLote(resultados, linhas.size());
       for (std::size_t p = 0; p < linhas.size(); ++p) {
-        const Json* entrada = p < resultados.size() ? &resultados[p] : nullptr;
-        if (!entrada)
-          for (const auto& e : resultados)
-            if (e.is_object() && e.contains("indice") && e["indice"].is_number_integer() &&
-                e["indice"].get<std::int64_t>() == static_cast<std::int64_t>(p)) {
-              entrada = &e;
-              break;
-            }
+        if (decididas[p] || leitura.indeterminadas[p]) continue;
+        novas[p] = 1;
+        const Json* entrada = leitura.entradas[p];
         const bool objeto = entrada && entrada->is_object();
         const bool recusada = objeto && entrada->contains("ok") && (*entrada)["ok"] == false;
         if (recusada) {
@@ -306,6 +359,8 @@ int MotorImportacao::registrarResultadoLote(std::span<const banco::JobLinha> lin
       const Json* ids =
           dados.is_object() && dados.contains("ids") && dados["ids"].is_array() ? &dados["ids"] : nullptr;
       for (std::size_t p = 0; p < linhas.size(); ++p) {
+        if (decididas[p]) continue;
+        novas[p] = 1;
         std::optional<std::string> id;
         if (ids && p < ids->size()) id = idDaEntrada((*ids)[p]);
         banco::atualizarLinha(m_banco, m_config.jobId, linhas[p].linha,
@@ -314,8 +369,10 @@ int MotorImportacao::registrarResultadoLote(std::span<const banco::JobLinha> lin
       }
     }
   });
+  for (std::size_t p = 0; p < linhas.size(); ++p)
+    if (novas[p]) decididas[p] = 1;
   for (const char* s : status) contar(s);
-  m_feitasNaSessao += static_cast<std::int64_t>(linhas.size());
+  m_feitasNaSessao += static_cast<std::int64_t>(status.size());
   for (const auto& [linha, erro] : falhas) avisarErro(linha, erro);
   return static_cast<int>(falhas.size());
 }

@@ -43,6 +43,8 @@ inline constexpr const char* kErroSemAtualizacao = "Este destino não permite at
 inline constexpr const char* kErroNadaAtualizar = "Nada a atualizar: nenhum campo autorizado veio preenchido";
 inline constexpr const char* kErroSomenteAtualizar =
     "Nenhum registro existente corresponde a esta linha (modo somente atualizar)";
+// Why a batch whose answer names a row twice, or one outside the batch, is sent again.
+inline constexpr const char* kErroLoteAmbiguo = "Resposta do lote com índice repetido ou fora do lote";
 
 // Fixed when the engine is built.
 struct ConfigMotor {
@@ -104,7 +106,10 @@ class MotorImportacao {
   int enviarRequisicao(std::int64_t linha, const std::string& metodo, const std::string& caminho,
                        const Json& corpo, const std::optional<std::string>& idConhecido);
   int enviarLote(std::span<const banco::JobLinha> linhas);
-  int registrarResultadoLote(std::span<const banco::JobLinha> linhas, const Json& dados);
+  // Writes the outcomes of the rows the answer settles and that `decididas` does not mark yet,
+  // and marks them there; the rows it leaves undetermined stay as they were.
+  int registrarResultadoLote(std::span<const banco::JobLinha> linhas, const Json& dados,
+                             std::vector<char>& decididas);
   class Equipe;
   // Runs the tasks on the equipe's threads (on the calling thread when there is none), each
   // worker taking the next task until none is left or the run is cancelled. A task that throws

@@ -156,6 +156,18 @@ class AmbienteMotor : public ::testing::Test {
     return r;
   }
 
+  // Stored records of this test: name -> platform id as text (the last one of a name).
+  static std::map<std::string, std::string> idsDoTeste() {
+    std::map<std::string, std::string> r;
+    for (const auto& reg : plataforma().registros("departamentos", 1)) {
+      const auto& d = reg["dados"];
+      if (!d.contains("nome")) continue;
+      const std::string n = d["nome"].get<std::string>();
+      if (n.starts_with(prefixo() + " ")) r[n] = reg["id"].dump();
+    }
+    return r;
+  }
+
   static inline std::unique_ptr<quarvo::teste::PlataformaTeste> s_plataforma;
   static inline std::unique_ptr<api::ClienteApi> s_cliente;
   std::filesystem::path m_pasta;

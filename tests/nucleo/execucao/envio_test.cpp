@@ -36,6 +36,47 @@ TEST(ExtrairId, PrimeiroMembroPresenteENaoNulo) {
   for (const auto& [corpo, esperado] : casos) EXPECT_EQ(extrairId(Json::parse(corpo)), esperado) << corpo;
 }
 
+TEST(LerResultadosLote, IndiceDecideAntesDaPosicao) {
+  // Each case: the answer's `resultados`, the batch size, and per row the `id` of the entry it
+  // gets ("-" none, "?" undetermined).
+  struct Caso {
+    const char* resultados;
+    std::size_t linhas;
+    std::vector<std::string> esperado;
+    bool ambigua;
+  };
+  const std::vector<Caso> casos = {
+      {R"([{"indice": 2, "id": "c"}, {"indice": 1, "id": "b"}, {"indice": 0, "id": "a"}])", 3, {"a", "b", "c"}, false},
+      {R"([{"id": "a"}, {"id": "b"}])", 3, {"a", "b", "-"}, false},
+      {R"([{"indice": 1, "id": "b"}])", 3, {"-", "b", "-"}, false},
+      {R"([{"indice": null, "id": "a"}, {"indice": 2.0, "id": "c"}])", 3, {"a", "-", "c"}, false},
+      // Mixed: an entry without `indice` belongs to its position.
+      {R"([{"indice": 2, "id": "c"}, {"id": "b"}])", 3, {"-", "b", "c"}, false},
+      {R"([1, {"id": "b"}])", 2, {"x", "b"}, false},
+      // The same row twice: that row and the rows nobody named are undetermined.
+      {R"([{"indice": 0, "id": "a"}, {"indice": 0, "id": "a2"}, {"indice": 2, "id": "c"}])", 3, {"?", "?", "c"}, true},
+      {R"([{"indice": 1, "id": "b"}, {"id": "b2"}])", 2, {"?", "?"}, true},
+      // A row outside the batch, or an `indice` that names no row.
+      {R"([{"indice": 0, "id": "a"}, {"indice": 3, "id": "z"}, {"indice": 2, "id": "c"}])", 3, {"a", "?", "c"}, true},
+      {R"([{"indice": -1}, {"indice": 1, "id": "b"}])", 2, {"?", "b"}, true},
+      {R"([{"indice": "0"}, {"indice": 1, "id": "b"}])", 2, {"?", "b"}, true},
+      {R"([{"indice": 0.5}, {"indice": 1, "id": "b"}])", 2, {"?", "b"}, true},
+      {R"([{"id": "a"}, {"id": "b"}, {"id": "c"}])", 2, {"a", "b"}, true},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.resultados);
+    const Json resultados = Json::parse(caso.resultados);
+    const LeituraLote l = lerResultadosLote(resultados, caso.linhas);
+    EXPECT_EQ(l.ambigua, caso.ambigua);
+    ASSERT_EQ(l.entradas.size(), caso.linhas);
+    for (std::size_t p = 0; p < caso.linhas; ++p) {
+      std::string obtido = l.indeterminadas[p] ? "?" : "-";
+      if (l.entradas[p]) obtido = l.entradas[p]->is_object() ? (*l.entradas[p])["id"].get<std::string>() : "x";
+      EXPECT_EQ(obtido, caso.esperado[p]) << p;
+    }
+  }
+}
+
 TEST(TextoIndicaDuplicado, PalavrasEmQualquerCaixa) {
   for (const char* t : {"Registro DUPLICADO", "duplicada", "Este CPF já existe", "JA EXISTE", "Já Existe"})
     EXPECT_TRUE(textoIndicaDuplicado(t)) << t;

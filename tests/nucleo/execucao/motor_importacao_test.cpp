@@ -118,9 +118,9 @@ TEST_F(Motor, RespostasDeLoteLidasPorPosicaoIndiceOuIds) {
        {"ok", "ok", "ok"},
        {"11", std::nullopt, std::nullopt}},
       {"por indice",
-       Json{{"resultados", Json::parse(R"([{"indice": 2, "id": "c"}, {"indice": 9, "id": "z"}])")}},
+       Json{{"resultados", Json::parse(R"([{"indice": 2, "id": "c"}, {"indice": 0, "id": "a"}])")}},
        {"ok", "ok", "ok"},
-       {"c", "z", "c"}},
+       {"a", std::nullopt, "c"}},
       {"ids", Json{{"ids", Json::array({7, "8"})}}, {"ok", "ok", "ok"}, {"7", "8", std::nullopt}},
       {"ids numericos",
        Json{{"ids", Json::parse("[-3, 18446744073709551615, 2.5]")}},
@@ -156,6 +156,114 @@ TEST_F(Motor, RespostasDeLoteLidasPorPosicaoIndiceOuIds) {
       EXPECT_EQ(linha(job, 4).erro, "Erro no lote");
       EXPECT_EQ(erros.size(), 2u);
     }
+  }
+}
+
+// A batch of `n` rows in which every `recusada`-th row (from the first) lacks the required name:
+// the platform refuses those and stores the others.
+std::int64_t criarJobComRecusas(AmbienteMotor& t, int n, int recusada, int inicio) {
+  banco::NovoJob j;
+  j.destino = "departamentos";
+  j.tenantId = 1;
+  j.status = "pronto";
+  const auto job = banco::inserirJob(t.db(), j);
+  std::vector<banco::NovaLinha> linhas;
+  for (int i = 0; i < n; ++i) {
+    banco::NovaLinha l;
+    l.linha = i + 2;
+    l.chaveDedupe = AmbienteMotor::chave(inicio + i);
+    l.payload = i % recusada == 0 ? Json{{"descricao", "sem nome " + std::to_string(i)}}
+                                  : Json{{"nome", AmbienteMotor::nome(inicio + i)}};
+    linhas.push_back(std::move(l));
+  }
+  banco::inserirLinhas(t.db(), job, linhas);
+  return job;
+}
+
+TEST_F(Motor, ResultadosDeLoteForaDeOrdemValemPeloIndice) {
+  // The platform answers each batch's entries in another order, each with its own `indice`:
+  // every row must keep its own record's id, and the refused rows their refusal.
+  for (const std::string forma : {"inversa", "embaralhada"}) {
+    SCOPED_TRACE(forma);
+    plataforma().limparLog();
+    const int n = 40;
+    const int inicio = forma == "inversa" ? 0 : 100;
+    const auto job = criarJobComRecusas(*this, n, 7, inicio);
+    plataforma().falhas(Json{{"formaResposta", forma}, {"semente", 5}});
+    auto c = config(job);
+    c.tamanhoLote = 10;
+    c.hashArquivo = "h" + prefixo() + forma;
+    const auto r = motor(c)->executar();
+    plataforma().limparFalhas();
+    EXPECT_EQ(r.erro, 6);  // rows 0, 7, 14, 21, 28, 35
+    EXPECT_EQ(r.ok, n - 6);
+    const auto ids = idsDoTeste();
+    for (int i = 0; i < n; ++i) {
+      const auto l = linha(job, i + 2);
+      if (i % 7 == 0) {
+        EXPECT_EQ(l.status, "erro") << i;
+        EXPECT_EQ(l.erro, "nome: O campo Nome é obrigatório.") << i;
+        EXPECT_FALSE(l.registroId) << i;
+      } else {
+        EXPECT_EQ(l.status, "ok") << i;
+        ASSERT_TRUE(ids.contains(nome(inicio + i))) << i;
+        EXPECT_EQ(l.registroId, ids.at(nome(inicio + i))) << i;
+      }
+    }
+    for (const auto& [n, vezes] : registrosDoTeste()) EXPECT_EQ(vezes, 1) << n;
+    EXPECT_EQ(requisicoes("/departamentos/lote").size(), 4u);
+    EXPECT_TRUE(esperas().empty());
+  }
+  EXPECT_EQ(registrosDoTeste().size(), 2u * (40 - 6));
+}
+
+TEST_F(Motor, IndiceRepetidoOuForaDoLoteRepeteOLoteECaiParaUmAUm) {
+  struct Caso {
+    std::string forma;
+    bool sempre;                       // every answer so worded (replays too), or only the first
+    std::set<int> indeterminadas;      // rows left to single sends
+  };
+  // Batch of 5: "indiceRepetido" names row 0 twice (rows 0 and 4 undetermined),
+  // "indiceForaDoLote" names row 5 (row 4 undetermined).
+  for (const Caso& caso : {Caso{"indiceRepetido", true, {0, 4}}, Caso{"indiceForaDoLote", true, {4}},
+                           Caso{"indiceRepetido", false, {}}}) {
+    SCOPED_TRACE(caso.forma + (caso.sempre ? " sempre" : " uma vez"));
+    plataforma().limparLog();
+    {
+      std::lock_guard t(m_mutexEsperas);
+      m_esperas.clear();
+    }
+    const int inicio = caso.forma == "indiceForaDoLote" ? 100 : caso.sempre ? 0 : 200;
+    const auto job = criarJob(5, "criar", inicio);
+    if (caso.sempre)
+      plataforma().falhas(Json{{"formaResposta", caso.forma}});
+    else
+      plataforma().falhas(Json{{"roteiro", Json::array({Json{{"tipo", "forma"}, {"forma", caso.forma}}})}});
+    auto c = config(job);
+    c.hashArquivo = "h" + prefixo() + std::to_string(inicio);
+    const auto r = motor(c)->executar();
+    plataforma().limparFalhas();
+    const auto ids = idsDoTeste();
+    for (int i = 0; i < 5; ++i) {
+      const auto l = linha(job, i + 2);
+      // An undetermined row sent alone finds its record stored by the batch: a duplicate,
+      // with that record's id.
+      EXPECT_EQ(l.status, caso.indeterminadas.contains(i) ? "duplicado" : "ok") << i;
+      ASSERT_TRUE(ids.contains(nome(inicio + i))) << i;
+      EXPECT_EQ(l.registroId, ids.at(nome(inicio + i))) << i;
+    }
+    EXPECT_EQ(r.ok + r.duplicado, 5);
+    for (const auto& [n, vezes] : registrosDoTeste()) EXPECT_EQ(vezes, 1) << n;
+    const auto lotes = requisicoes("/departamentos/lote");
+    // The same batch under the same key: three attempts while the answer stays ambiguous.
+    ASSERT_EQ(lotes.size(), caso.sempre ? 3u : 2u);
+    for (const auto& e : lotes) EXPECT_EQ(e["chave"], lotes[0]["chave"]);
+    EXPECT_EQ(esperas(), caso.sempre ? (std::vector<long long>{800, 1600}) : std::vector<long long>{800});
+    const auto log = mensagens(job);
+    const std::string recusa = "aviso: Lote de " + std::to_string(caso.indeterminadas.size()) +
+                               " recusado (Resposta do lote com índice repetido ou fora do lote); "
+                               "reprocessando individualmente";
+    EXPECT_EQ(std::count(log.begin(), log.end(), recusa), caso.sempre ? 1 : 0);
   }
 }
 
