@@ -2,8 +2,12 @@
 
 #include <curl/curl.h>
 
+#include "host/config_build.h"
+#include "host/limites_http.h"
+
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -82,18 +86,23 @@ Alcas& alcasDaThread() {
   return alcas;
 }
 
+using Relogio = std::chrono::steady_clock;
+
 struct Recepcao {
   RespostaHttp* resposta;
+  Relogio::time_point ultimoByte;  // last byte received (or sent, updated by the loop)
 };
 
 size_t receberCorpo(char* dados, size_t tamanho, size_t n, void* usuario) {
   auto* r = static_cast<Recepcao*>(usuario);
+  r->ultimoByte = Relogio::now();
   r->resposta->corpo.append(dados, tamanho * n);
   return tamanho * n;
 }
 
 size_t receberCabecalho(char* dados, size_t tamanho, size_t n, void* usuario) {
   auto* r = static_cast<Recepcao*>(usuario);
+  r->ultimoByte = Relogio::now();
   std::string_view linha(dados, tamanho * n);
   while (!linha.empty() && (linha.back() == '\r' || linha.back() == '\n')) linha.remove_suffix(1);
   if (linha.starts_with("HTTP/")) {
@@ -122,11 +131,35 @@ struct MimeCurl {
   ~MimeCurl() { curl_mime_free(m); }
 };
 
+// Called by libcurl each time it is about to send the request. After the first time it is
+// libcurl resending on its own (a reused connection died before any answer): refused, so the
+// call fails and the caller decides, with its own count and wait, whether to send again.
+int antesDeEnviar(void* usuario, char*, char*, int, int) {
+  auto* envios = static_cast<int*>(usuario);
+  return ++*envios > 1 ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
+}
+
 bool cancelado(const RequisicaoHttp& r) {
   return r.cancelar && r.cancelar->load(std::memory_order_relaxed);
 }
 
+std::atomic<long long> g_limiteConexaoMs{10000};
+std::atomic<long long> g_limiteSilencioMs{IMPORTADOR_HTTP_LIMITE_SILENCIO_S * 1000LL};
+
 }  // namespace
+
+LimitesHttp limitesHttpPadrao() {
+  return {std::chrono::milliseconds(10000), std::chrono::seconds(IMPORTADOR_HTTP_LIMITE_SILENCIO_S)};
+}
+
+LimitesHttp limitesHttp() {
+  return {std::chrono::milliseconds(g_limiteConexaoMs.load()), std::chrono::milliseconds(g_limiteSilencioMs.load())};
+}
+
+void definirLimitesHttp(const LimitesHttp& limites) {
+  g_limiteConexaoMs = limites.conexao.count();
+  g_limiteSilencioMs = limites.silencio.count();
+}
 
 std::optional<std::string> RespostaHttp::cabecalho(std::string_view nome) const {
   const auto alvo = minusculasAscii(nome);
@@ -165,7 +198,8 @@ RespostaHttp enviarHttp(const RequisicaoHttp& req, const PoliticaEnderecos& poli
   curl_easy_reset(c);
 
   RespostaHttp resposta;
-  Recepcao recepcao{&resposta};
+  Recepcao recepcao{&resposta, Relogio::now()};
+  int envios = 0;
   ListaCurl cabecalhos;
   MimeCurl mime;
 
@@ -182,6 +216,14 @@ RespostaHttp enviarHttp(const RequisicaoHttp& req, const PoliticaEnderecos& poli
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &recepcao);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, receberCabecalho);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &recepcao);
+  const LimitesHttp limites = limitesHttp();
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<long long>(1, limites.conexao.count())));
+  // A request without a body may be resent on a fresh connection: nothing of it was carried out
+  // twice by the server's reading of it alone.
+  if (req.formulario || req.corpo) {
+    curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, antesDeEnviar);
+    curl_easy_setopt(c, CURLOPT_PREREQDATA, &envios);
+  }
 
   for (const auto& [n, v] : req.cabecalhos) cabecalhos.anexar(n + ": " + v);
   cabecalhos.anexar("Expect:");  // no 100-continue round trip
@@ -213,6 +255,9 @@ RespostaHttp enviarHttp(const RequisicaoHttp& req, const PoliticaEnderecos& poli
 
   curl_multi_add_handle(alcas.multi, c);
   bool foiCancelado = false;
+  bool esgotado = false;
+  curl_off_t enviados = 0;
+  recepcao.ultimoByte = Relogio::now();
   int ativos = 1;
   while (true) {
     if (curl_multi_perform(alcas.multi, &ativos) != CURLM_OK) break;
@@ -224,6 +269,17 @@ RespostaHttp enviarHttp(const RequisicaoHttp& req, const PoliticaEnderecos& poli
     curl_multi_poll(alcas.multi, nullptr, 0, 50, nullptr);
     if (cancelado(req)) {
       foiCancelado = true;
+      break;
+    }
+    // A body still going out is not silence: the limit counts from the last byte either way.
+    curl_off_t agoraEnviados = 0;
+    curl_easy_getinfo(c, CURLINFO_SIZE_UPLOAD_T, &agoraEnviados);
+    if (agoraEnviados != enviados) {
+      enviados = agoraEnviados;
+      recepcao.ultimoByte = Relogio::now();
+    }
+    if (Relogio::now() - recepcao.ultimoByte >= limites.silencio) {
+      esgotado = true;
       break;
     }
   }
@@ -240,7 +296,13 @@ RespostaHttp enviarHttp(const RequisicaoHttp& req, const PoliticaEnderecos& poli
   curl_easy_setopt(c, CURLOPT_MIMEPOST, nullptr);
 
   if (foiCancelado) throw ErroHttp(MotivoFalhaHttp::Cancelado, "requisição cancelada");
+  // Removed from the multi handle in the middle of the transfer: libcurl closes that connection,
+  // so a late answer can never be read as the answer to a later request.
+  if (esgotado)
+    throw ErroHttp(MotivoFalhaHttp::Conexao,
+                   "tempo esgotado: nenhum byte em " + std::to_string(limites.silencio.count()) + " ms");
   if (resultado != CURLE_OK) throw ErroHttp(MotivoFalhaHttp::Conexao, curl_easy_strerror(resultado));
+  if (status == 0) throw ErroHttp(MotivoFalhaHttp::Conexao, "nenhuma resposta");
   resposta.status = status;
   return resposta;
 }

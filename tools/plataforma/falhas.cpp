@@ -73,12 +73,13 @@ void InjetorFalhas::configurar(const nlohmann::ordered_json& c) {
         throw std::runtime_error("cada passo do roteiro precisa de tipo");
       Roteiro r;
       r.tipo = e["tipo"].get<std::string>();
-      if (r.tipo != "429" && r.tipo != "500" && r.tipo != "503" && r.tipo != "queda" && r.tipo != "atraso" &&
+      if (r.tipo != "429" && r.tipo != "500" && r.tipo != "503" && r.tipo != "queda" && r.tipo != "reinicio" && r.tipo != "atraso" &&
           r.tipo != "ok" && r.tipo != "resposta" && r.tipo != "forma")
         throw std::runtime_error("tipo de falha desconhecido: " + r.tipo);
       if (e.contains("retryAfter") && e["retryAfter"].is_string())
         r.retryAfter = e["retryAfter"].get<std::string>();
       if (e.contains("atrasoMs") && e["atrasoMs"].is_number_integer()) r.atrasoMs = e["atrasoMs"].get<int>();
+      if (e.contains("depois") && e["depois"].is_boolean()) r.depois = e["depois"].get<bool>();
       if (e.contains("metodo") && e["metodo"].is_string()) r.metodo = e["metodo"].get<std::string>();
       if (e.contains("caminho") && e["caminho"].is_string()) r.caminho = e["caminho"].get<std::string>();
       if (r.tipo == "forma") {
@@ -148,15 +149,16 @@ std::string InjetorFalhas::valorRetryAfter(const std::string& modo) const {
 }
 
 DecisaoFalha InjetorFalhas::decidir(const std::string& metodo, const std::string& caminho,
-                                    bool rotaDeDestino) {
+                                    bool rotaDeDestino, bool conexaoReusada) {
   std::lock_guard trava(m_mutex);
   DecisaoFalha d;
   for (auto it = m_roteiro.begin(); it != m_roteiro.end(); ++it) {
     if (!it->metodo.empty() && it->metodo != metodo) continue;
     if (it->caminho.empty() ? !rotaDeDestino : caminho.find(it->caminho) == std::string::npos) continue;
+    if (it->tipo == "reinicio" && !conexaoReusada) continue;
     const Roteiro r = *it;
     m_roteiro.erase(it);
-    d.atrasoMs = r.atrasoMs;
+    (r.depois ? d.atrasoDepoisMs : d.atrasoMs) = r.atrasoMs;
     if (r.tipo == "ok") return d;
     d.tipo = r.tipo;
     if (r.tipo == "forma") {
@@ -170,6 +172,8 @@ DecisaoFalha InjetorFalhas::decidir(const std::string& metodo, const std::string
       d.cabecalhos = r.cabecalhos;
     } else if (r.tipo == "queda") {
       d.queda = true;
+    } else if (r.tipo == "reinicio") {
+      d.reinicio = true;
     } else if (r.tipo == "429") {
       d.status = 429;
       const std::string v = valorRetryAfter(r.retryAfter.value_or(m_retryAfter));

@@ -12,11 +12,14 @@
 //             `resultados` reversed / shuffled, each entry keeping its `indice`),
 //             "indiceRepetido" / "indiceForaDoLote" (the last entry's `indice` names the first
 //             entry's row again / the row after the last one),
-//   roteiro: [{tipo: "429"|"500"|"503"|"queda"|"atraso"|"ok"|"resposta"|"forma", retryAfter: text
-//             (literal header, or "data:N", "ausente"), atrasoMs, metodo, caminho (substring of
-//             the path), for "forma" a `forma` as above for that one answer, and for "resposta"
-//             an answer given as is: status, corpo (JSON) or corpoTexto, tipoConteudo,
-//             cabecalhos (object)}]
+//   roteiro: [{tipo: "429"|"500"|"503"|"queda"|"reinicio"|"atraso"|"ok"|"resposta"|"forma",
+//             retryAfter: text (literal header, or "data:N", "ausente"), atrasoMs, depois (the
+//             delay comes after the request was carried out: the answer is late, not the work),
+//             metodo, caminho (substring of the path), for "forma" a `forma` as above for that
+//             one answer, and for "resposta" an answer given as is: status, corpo (JSON) or
+//             corpoTexto, tipoConteudo, cabecalhos (object)}]
+//   A "reinicio" step matches only a request that came on a kept connection after another
+//   one: the request is carried out and the connection is then reset without a byte of answer.
 // Rates and script steps without `caminho` touch only the per-destination routes; a script step
 // with `caminho` applies to any route of the platform (sign-in and catalog calls included).
 // Threads: any thread; guarded.
@@ -35,9 +38,11 @@ namespace quarvo::plataforma {
 
 struct DecisaoFalha {
   int atrasoMs = 0;
+  int atrasoDepoisMs = 0;  // after the request was carried out, before its answer
   std::optional<int> status;              // answer this status without doing anything
   std::optional<std::string> retryAfter;  // header value for a 429
   bool queda = false;                     // carry the request out, then drop the connection
+  bool reinicio = false;  // carry the request out, then reset the connection before any answer
   // A scripted answer ("resposta"): `status` with this body and these headers.
   std::optional<std::string> corpo;
   std::string tipoConteudo = "application/json";
@@ -52,8 +57,10 @@ class InjetorFalhas {
   void configurar(const nlohmann::ordered_json& config);
   void limpar();
   nlohmann::ordered_json estado() const;
-  // `rotaDeDestino`: a per-destination route (the rates apply only there).
-  DecisaoFalha decidir(const std::string& metodo, const std::string& caminho, bool rotaDeDestino);
+  // `rotaDeDestino`: a per-destination route (the rates apply only there). `conexaoReusada`:
+  // the request came on a kept connection after another one.
+  DecisaoFalha decidir(const std::string& metodo, const std::string& caminho, bool rotaDeDestino,
+                       bool conexaoReusada = false);
   // Rewords the body of a creating route's answer after the `forma` of a decision.
   void reformar(const std::string& forma, nlohmann::ordered_json& corpo);
 
@@ -62,6 +69,7 @@ class InjetorFalhas {
     std::string tipo;
     std::optional<std::string> retryAfter;
     int atrasoMs = 0;
+    bool depois = false;
     std::string metodo;
     std::string caminho;
     int status = 200;

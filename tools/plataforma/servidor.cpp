@@ -1,8 +1,11 @@
 #include "servidor.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <chrono>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -38,6 +41,44 @@ Json lerCorpoJson(const std::string& corpo) {
   auto j = Json::parse(corpo, nullptr, false);
   if (j.is_discarded()) throw std::invalid_argument("O corpo da requisição não é um JSON válido.");
   return j;
+}
+
+// Whether the request being routed on this thread came on a kept connection after another one.
+// A pool thread serves one connection's requests one after another, so a request from the same
+// client port as the thread's previous one came on the same connection.
+thread_local int t_portaAnterior = -1;
+thread_local bool t_conexaoReusada = false;
+
+int portaDe(const sockaddr_storage& a) {
+  if (a.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port);
+  if (a.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port);
+  return -1;
+}
+
+// Resets the connection a request came on, before any byte of its answer: the socket (found by
+// its two ports among the process's descriptors) is set to reset on close and shut down, so the
+// client reads the end of the connection at once and the server's own write of the answer
+// fails; the server then closes it as it closes any broken connection.
+void reiniciarConexao(const httplib::Request& req) {
+  std::error_code erro;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", erro)) {
+    int fd = -1;
+    try {
+      fd = std::stoi(e.path().filename().string());
+    } catch (...) {
+      continue;
+    }
+    sockaddr_storage local{}, par{};
+    socklen_t nl = sizeof local, np = sizeof par;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &nl) != 0 ||
+        getpeername(fd, reinterpret_cast<sockaddr*>(&par), &np) != 0)
+      continue;
+    if (portaDe(local) != req.local_port || portaDe(par) != req.remote_port) continue;
+    const linger imediato{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &imediato, sizeof imediato);
+    shutdown(fd, SHUT_RDWR);
+    return;
+  }
 }
 
 // Sleeps the injected delay; answers the injected status, if any.
@@ -94,6 +135,11 @@ Servidor::Servidor(const Opcoes& opcoes, Semente semente)
         }
         escrever(req, res, respostaErro(500, "Erro interno do servidor: " + texto), "", false);
       });
+  m_http->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+    t_conexaoReusada = req.remote_port == t_portaAnterior;
+    t_portaAnterior = req.remote_port;
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   m_http->set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
     // Answers written by a route carry their content type already.
     if (!res.body.empty() || res.has_header("Content-Type")) return;
@@ -264,7 +310,7 @@ void Servidor::rotasAdmin() {
   auto destino = [this](const httplib::Request& req, httplib::Response& res) {
     auto sessao = m_autenticacao.autenticar(cabecalho(req, "Authorization"), cabecalho(req, "X-Tenant-Id"));
     if (auto* recusa = std::get_if<Resposta>(&sessao)) return escrever(req, res, *recusa, "", false);
-    const DecisaoFalha falha = m_falhas.decidir(req.method, req.path, true);
+    const DecisaoFalha falha = m_falhas.decidir(req.method, req.path, true, t_conexaoReusada);
     if (auto r = respostaDaFalha(falha)) return escrever(req, res, *r, falha.tipo, false);
     RequisicaoDestino d;
     d.metodo = req.method;
@@ -274,6 +320,8 @@ void Servidor::rotasAdmin() {
     d.corpo = req.body;
     d.chaveImportacao = cabecalho(req, "X-Import-Key");
     Resposta resposta = m_importador.destino(std::get<Contexto>(sessao), d);
+    if (falha.atrasoDepoisMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(falha.atrasoDepoisMs));
+    if (falha.reinicio) reiniciarConexao(req);
     if (!falha.forma.empty() && d.metodo == "POST" && (d.acao.empty() || d.acao == "lote") &&
         resposta.status >= 200 && resposta.status < 300)
       m_falhas.reformar(falha.forma, resposta.corpo);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "apoio_motor.h"
+#include "host/limites_http.h"
 
 namespace quarvo::execucao::teste {
 namespace {
@@ -510,6 +511,112 @@ TEST_F(Motor, CancelarDuranteUmaEsperaNaoEnviaMais) {
   cancelador.join();
   EXPECT_EQ(r.pendente, 1);
   EXPECT_EQ(requisicoes("/departamentos").size(), 1u);
+}
+
+// While alive, the transport gives up on an answer after 1 s without a byte (for the whole
+// process: kept around the engine's run only, so the test's own calls to the stand-in keep the
+// build's limit).
+struct RespostasImpacientes {
+  host::LimitesHttp antes = host::limitesHttp();
+  RespostasImpacientes() { host::definirLimitesHttp({antes.conexao, std::chrono::milliseconds(1000)}); }
+  ~RespostasImpacientes() { host::definirLimitesHttp(antes); }
+};
+
+TEST_F(Motor, RespostaQueNaoChegaEsgotaOTempoERepeteComAMesmaChave) {
+  // The platform stores the record, then takes 4 s to answer; the client gives up after 1 s
+  // without a byte. That attempt is a connection failure: the same key goes again after the
+  // usual wait and the platform answers it from its replay, so nothing is stored twice.
+  for (const std::string modo : {"upsert", "criar"}) {
+    SCOPED_TRACE(modo);
+    plataforma().limparLog();
+    {
+      std::lock_guard t(m_mutexEsperas);
+      m_esperas.clear();
+    }
+    const int inicio = modo == "criar" ? 100 : 0;
+    const auto job = criarJob(2, modo, inicio);
+    plataforma().falhas(Json{{"roteiro", Json::array({Json{{"tipo", "atraso"}, {"atrasoMs", 4000}, {"depois", true}}})}});
+    auto c = config(job, modo);
+    c.hashArquivo = "h" + prefixo() + modo;
+    c.paralelismo = 1;
+    auto m = motor(c);
+    const auto antes = std::chrono::steady_clock::now();
+    const auto r = [&] {
+      const RespostasImpacientes impaciente;
+      return m->executar();
+    }();
+    EXPECT_LT(std::chrono::steady_clock::now() - antes, std::chrono::milliseconds(3500));
+    EXPECT_EQ(r.ok, 2);
+    EXPECT_EQ(esperas(), std::vector<long long>{800});
+    const auto ids = idsDoTeste();
+    for (int i = 0; i < 2; ++i) {
+      const auto l = linha(job, i + 2);
+      ASSERT_TRUE(ids.contains(nome(inicio + i))) << i;
+      EXPECT_EQ(l.registroId, ids.at(nome(inicio + i))) << i;
+      EXPECT_EQ(l.tentativas, 1);
+    }
+    const auto reqs = requisicoes("/departamentos");
+    EXPECT_TRUE(std::any_of(reqs.begin(), reqs.end(), [](const Json& e) { return e["repeticao"] == true; }));
+  }
+  for (const auto& [n, vezes] : registrosDoTeste()) EXPECT_EQ(vezes, 1) << n;
+  EXPECT_EQ(registrosDoTeste().size(), 4u);
+}
+
+TEST_F(Motor, PausaCortaAEsperaQueSegueUmTempoEsgotado) {
+  const auto job = criarJob(1, "upsert");
+  plataforma().falhas(Json{{"roteiro", Json::array({Json{{"tipo", "atraso"}, {"atrasoMs", 3000}, {"depois", true}}})}});
+  MotorImportacao m(config(job, "upsert"), db(), cliente());
+  std::atomic<bool> esperando{false};
+  m.definirAjusteEspera([&](std::chrono::milliseconds) {
+    esperando = true;
+    return std::chrono::milliseconds(30000);
+  });
+  std::thread pausador([&] {
+    while (!esperando.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    m.solicitarPausa();
+  });
+  const auto antes = std::chrono::steady_clock::now();
+  const auto r = [&] {
+    const RespostasImpacientes impaciente;
+    return m.executar();
+  }();
+  pausador.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - antes, std::chrono::seconds(5));
+  EXPECT_EQ(m.getEstado(), "pausado");
+  EXPECT_EQ(r.pendente, 1);
+  // Run again: the same key, answered from the platform's replay.
+  m.definirAjusteEspera([](std::chrono::milliseconds) { return std::chrono::milliseconds(1); });
+  EXPECT_EQ(m.executar().ok, 1);
+  const auto ids = idsDoTeste();
+  ASSERT_EQ(ids.size(), 1u);
+  EXPECT_EQ(linha(job, 2).registroId, ids.at(nome(0)));
+}
+
+TEST_F(Motor, ConexaoReaproveitadaQueCaiSoEReenviadaPeloMotor) {
+  // The platform carries out a request that came on a kept connection and resets that
+  // connection before answering. The transport must not send it again by itself: the engine
+  // does, as one more attempt after its wait, under the same key.
+  const auto job = criarJob(3, "upsert");
+  plataforma().falhas(Json{{"roteiro", Json::array({Json{{"tipo", "reinicio"}}})}});
+  auto c = config(job, "upsert");
+  c.paralelismo = 1;
+  const auto r = motor(c)->executar();
+  EXPECT_EQ(r.ok, 3);
+  EXPECT_EQ(esperas(), std::vector<long long>{800});
+  // This test's requests only (a late answer of an earlier test may still reach the log).
+  auto reqs = requisicoes("/departamentos");
+  std::erase_if(reqs, [](const Json& e) {
+    return !e["chave"].is_string() || !e["chave"].get<std::string>().starts_with("h" + prefixo() + ":");
+  });
+  ASSERT_EQ(reqs.size(), 4u);
+  std::map<std::string, int> porChave;
+  for (const auto& e : reqs) ++porChave[e["chave"].get<std::string>()];
+  EXPECT_EQ(porChave.size(), 3u);
+  EXPECT_TRUE(std::any_of(reqs.begin(), reqs.end(), [](const Json& e) { return e["repeticao"] == true; }));
+  const auto ids = idsDoTeste();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(linha(job, i + 2).registroId, ids.at(nome(i))) << i;
+  for (const auto& [n, vezes] : registrosDoTeste()) EXPECT_EQ(vezes, 1) << n;
 }
 
 TEST_F(Motor, NadaPendenteConcluiNaHora) {
