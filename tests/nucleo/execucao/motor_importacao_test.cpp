@@ -192,7 +192,7 @@ TEST_F(Motor, ResultadosDeLoteForaDeOrdemValemPeloIndice) {
     const auto job = criarJobComRecusas(*this, n, 7, inicio);
     plataforma().falhas(Json{{"formaResposta", forma}, {"semente", 5}});
     auto c = config(job);
-    c.tamanhoLote = 10;
+    c.regras.tamanhoLote = 10;
     c.hashArquivo = "h" + prefixo() + forma;
     const auto r = motor(c)->executar();
     plataforma().limparFalhas();
@@ -538,7 +538,7 @@ TEST_F(Motor, RespostaQueNaoChegaEsgotaOTempoERepeteComAMesmaChave) {
     plataforma().falhas(Json{{"roteiro", Json::array({Json{{"tipo", "atraso"}, {"atrasoMs", 4000}, {"depois", true}}})}});
     auto c = config(job, modo);
     c.hashArquivo = "h" + prefixo() + modo;
-    c.paralelismo = 1;
+    c.regras.paralelismo = 1;
     auto m = motor(c);
     const auto antes = std::chrono::steady_clock::now();
     const auto r = [&] {
@@ -600,7 +600,7 @@ TEST_F(Motor, ConexaoReaproveitadaQueCaiSoEReenviadaPeloMotor) {
   const auto job = criarJob(3, "upsert");
   plataforma().falhas(Json{{"roteiro", Json::array({Json{{"tipo", "reinicio"}}})}});
   auto c = config(job, "upsert");
-  c.paralelismo = 1;
+  c.regras.paralelismo = 1;
   const auto r = motor(c)->executar();
   EXPECT_EQ(r.ok, 3);
   EXPECT_EQ(esperas(), std::vector<long long>{800});
