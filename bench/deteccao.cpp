@@ -45,11 +45,11 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(pasta);
   std::ofstream manifesto(pasta / "manifesto.tsv", std::ios::binary);
   teste::exportados::Sorteio s(semente);
-  const teste::Traco tracos[] = {teste::Traco::comum, teste::Traco::comum, teste::Traco::quebra,
+  const teste::Traco tracos[] = {teste::Traco::comum,   teste::Traco::comum,  teste::Traco::quebra,
                                  teste::Traco::titulos, teste::Traco::rodape, teste::Traco::semCabecalho};
   const char delimitadores[] = {';', ';', ';', ';', ';', ',', ',', '\t', '\t', '|'};
-  const char* encodings[] = {"utf-8", "utf-8", "utf-8", "utf-8", "utf-8-bom", "utf-8-bom", "windows-1252",
-                             "windows-1252"};
+  const char* encodings[] = {"utf-8",     "utf-8",     "utf-8",        "utf-8",
+                             "utf-8-bom", "utf-8-bom", "windows-1252", "windows-1252"};
   std::map<std::string, Placar> porTraco;
   Placar total;
   for (int i = 0; i < n; ++i) {
@@ -87,10 +87,10 @@ int main(int argc, char** argv) {
     if (!delimitadorCerto || !cabecalhoCerto)
       std::fprintf(stderr, "errou %s (%s): delimitador %s (certo %s), cabeçalho %lld (certo %lld)\n", nome,
                    traco.c_str(), nomeDelimitador(r.delimitador.value_or("-")).c_str(),
-                   nomeDelimitador(arquivo.delimitador).c_str(), static_cast<long long>(r.linhaCabecalho.value_or(-1)),
-                   arquivo.linhaCabecalho);
-    manifesto << nome << '\t' << nomeDelimitador(arquivo.delimitador) << '\t' << arquivo.linhaCabecalho << '\t'
-              << traco << '\n';
+                   nomeDelimitador(arquivo.delimitador).c_str(),
+                   static_cast<long long>(r.linhaCabecalho.value_or(-1)), arquivo.linhaCabecalho);
+    manifesto << nome << '\t' << nomeDelimitador(arquivo.delimitador) << '\t' << arquivo.linhaCabecalho
+              << '\t' << traco << '\n';
   }
   const auto linha = [](const char* rotulo, const Placar& p) {
     const auto pct = [&](int k) { return 100.0 * k / (p.arquivos ? p.arquivos : 1); };

@@ -185,7 +185,9 @@ bool enderecoPermitido(std::string_view url) {
   return false;
 }
 
-const std::string& enderecoApiBase() { return enderecoApiAtual(); }
+const std::string& enderecoApiBase() {
+  return enderecoApiAtual();
+}
 
 void definirEnderecoApi(std::string_view url) {
   const std::string texto(url);

@@ -153,7 +153,8 @@ LimitesHttp limitesHttpPadrao() {
 }
 
 LimitesHttp limitesHttp() {
-  return {std::chrono::milliseconds(g_limiteConexaoMs.load()), std::chrono::milliseconds(g_limiteSilencioMs.load())};
+  return {std::chrono::milliseconds(g_limiteConexaoMs.load()),
+          std::chrono::milliseconds(g_limiteSilencioMs.load())};
 }
 
 void definirLimitesHttp(const LimitesHttp& limites) {
@@ -217,7 +218,8 @@ RespostaHttp enviarHttp(const RequisicaoHttp& req, const PoliticaEnderecos& poli
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, receberCabecalho);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &recepcao);
   const LimitesHttp limites = limitesHttp();
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<long long>(1, limites.conexao.count())));
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(std::max<long long>(1, limites.conexao.count())));
   // A request without a body may be resent on a fresh connection: nothing of it was carried out
   // twice by the server's reading of it alone.
   if (req.formulario || req.corpo) {

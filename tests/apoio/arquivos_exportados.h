@@ -37,7 +37,7 @@ inline const char* nomeDoTraco(Traco t) {
 
 struct PedidoArquivo {
   char delimitador = ';';
-  int colunas = 8;  // 3 to 40
+  int colunas = 8;   // 3 to 40
   int linhas = 200;  // data rows
   Traco traco = Traco::comum;
   std::string encoding = "utf-8";  // "utf-8", "utf-8-bom" or "windows-1252"
@@ -47,7 +47,7 @@ struct PedidoArquivo {
 
 struct ArquivoExportado {
   std::string bytes;
-  std::string delimitador;     // the right answer
+  std::string delimitador;       // the right answer
   long long linhaCabecalho = 0;  // 1-based line in the file (blank lines counted); 0 = none
 };
 
@@ -84,14 +84,33 @@ inline std::string dinheiro(long long centavos, bool virgula) {
   if (negativo) centavos = -centavos;
   std::string inteiro = std::to_string(centavos / 100);
   if (virgula) {
-    for (int p = static_cast<int>(inteiro.size()) - 3; p > 0; p -= 3) inteiro.insert(static_cast<std::size_t>(p), ".");
+    for (int p = static_cast<int>(inteiro.size()) - 3; p > 0; p -= 3)
+      inteiro.insert(static_cast<std::size_t>(p), ".");
   }
   return (negativo ? "-" : "") + inteiro + (virgula ? "," : ".") + dois(static_cast<int>(centavos % 100));
 }
 
 enum class Coluna {
-  nome, cpf, email, celular, nascimento, curso, valor, observacao, cidade, uf, cep, matricula,
-  turma, status, dataIso, parcelas, desconto, responsavel, endereco, codigo,
+  nome,
+  cpf,
+  email,
+  celular,
+  nascimento,
+  curso,
+  valor,
+  observacao,
+  cidade,
+  uf,
+  cep,
+  matricula,
+  turma,
+  status,
+  dataIso,
+  parcelas,
+  desconto,
+  responsavel,
+  endereco,
+  codigo,
 };
 
 struct DescricaoColuna {
@@ -102,32 +121,45 @@ struct DescricaoColuna {
 
 inline const std::vector<DescricaoColuna>& colunasConhecidas() {
   static const std::vector<DescricaoColuna> lista = {
-      {Coluna::nome, "Nome", false},           {Coluna::cpf, "CPF", true},
-      {Coluna::email, "E-mail", true},         {Coluna::celular, "Celular", true},
-      {Coluna::nascimento, "Nascimento", true}, {Coluna::curso, "Curso", false},
-      {Coluna::valor, "Valor", true},          {Coluna::observacao, "Observação", false},
-      {Coluna::cidade, "Cidade", false},       {Coluna::uf, "UF", false},
-      {Coluna::cep, "CEP", true},              {Coluna::matricula, "Matrícula", true},
-      {Coluna::turma, "Turma", false},         {Coluna::status, "Situação", false},
-      {Coluna::dataIso, "Data da matrícula", true}, {Coluna::parcelas, "Parcelas", true},
-      {Coluna::desconto, "Desconto (%)", true}, {Coluna::responsavel, "Responsável", false},
-      {Coluna::endereco, "Endereço", false},   {Coluna::codigo, "Código", true},
+      {Coluna::nome, "Nome", false},
+      {Coluna::cpf, "CPF", true},
+      {Coluna::email, "E-mail", true},
+      {Coluna::celular, "Celular", true},
+      {Coluna::nascimento, "Nascimento", true},
+      {Coluna::curso, "Curso", false},
+      {Coluna::valor, "Valor", true},
+      {Coluna::observacao, "Observação", false},
+      {Coluna::cidade, "Cidade", false},
+      {Coluna::uf, "UF", false},
+      {Coluna::cep, "CEP", true},
+      {Coluna::matricula, "Matrícula", true},
+      {Coluna::turma, "Turma", false},
+      {Coluna::status, "Situação", false},
+      {Coluna::dataIso, "Data da matrícula", true},
+      {Coluna::parcelas, "Parcelas", true},
+      {Coluna::desconto, "Desconto (%)", true},
+      {Coluna::responsavel, "Responsável", false},
+      {Coluna::endereco, "Endereço", false},
+      {Coluna::codigo, "Código", true},
   };
   return lista;
 }
 
 inline std::string valorDe(Coluna c, int linha, Sorteio& s, char delimitador) {
-  static const std::vector<std::string> nomes = {"Ana", "Bruno", "Carla", "Diego", "Eduarda", "Fábio", "Giovana",
-                                                 "Heitor", "Íris", "João", "Lúcia", "Márcio", "Natália", "Otávio"};
-  static const std::vector<std::string> sobrenomes = {"Silva", "Souza", "Oliveira", "Lima", "Pereira",
+  static const std::vector<std::string> nomes = {"Ana",   "Bruno",   "Carla",   "Diego", "Eduarda",
+                                                 "Fábio", "Giovana", "Heitor",  "Íris",  "João",
+                                                 "Lúcia", "Márcio",  "Natália", "Otávio"};
+  static const std::vector<std::string> sobrenomes = {"Silva",     "Souza",  "Oliveira",  "Lima",   "Pereira",
                                                       "Conceição", "Araújo", "Gonçalves", "Ribeiro"};
-  static const std::vector<std::string> cursos = {"Direito", "Medicina", "Administração", "Engenharia Civil",
-                                                  "Psicologia", "Educação Física", "Odontologia"};
+  static const std::vector<std::string> cursos = {"Direito",          "Medicina",   "Administração",
+                                                  "Engenharia Civil", "Psicologia", "Educação Física",
+                                                  "Odontologia"};
   static const std::vector<std::string> cidades = {"São Paulo", "Belo Horizonte", "Florianópolis", "Goiânia",
-                                                   "Maceió", "Ribeirão Preto", "Curitiba"};
+                                                   "Maceió",    "Ribeirão Preto", "Curitiba"};
   static const std::vector<std::string> ufs = {"SP", "MG", "SC", "GO", "AL", "PR", "RJ"};
-  static const std::vector<std::string> notas = {"sem obs", "pagou à vista", "bolsista", "aguarda contrato",
-                                                 "pagou, mas atrasou", "trocou de turma", ""};
+  static const std::vector<std::string> notas = {
+      "sem obs", "pagou à vista", "bolsista", "aguarda contrato", "pagou, mas atrasou", "trocou de turma",
+      ""};
   const bool virgulaDecimal = delimitador != ',';
   switch (c) {
     case Coluna::nome:
@@ -226,9 +258,11 @@ inline ArquivoExportado gerarArquivoExportado(const PedidoArquivo& p) {
     return conhecidas.front();
   };
   colunas.push_back(achar(Coluna::nome));
-  if (p.traco == Traco::titulos || p.traco == Traco::rodape || s.chance(50)) colunas.push_back(achar(Coluna::valor));
+  if (p.traco == Traco::titulos || p.traco == Traco::rodape || s.chance(50))
+    colunas.push_back(achar(Coluna::valor));
   if (p.traco == Traco::quebra) colunas.push_back(achar(Coluna::observacao));
-  if (p.traco == Traco::semCabecalho) colunas.push_back(achar(s.chance(50) ? Coluna::cpf : Coluna::nascimento));
+  if (p.traco == Traco::semCabecalho)
+    colunas.push_back(achar(s.chance(50) ? Coluna::cpf : Coluna::nascimento));
   while (static_cast<int>(colunas.size()) < p.colunas) colunas.push_back(s.um(conhecidas));
   colunas.resize(static_cast<std::size_t>(p.colunas));
   // Shuffle all but the first (names usually lead).
@@ -300,8 +334,7 @@ inline ArquivoExportado gerarArquivoExportado(const PedidoArquivo& p) {
           if (ch >= '0' && ch <= '9') digitos += ch;
         total += std::stoll(digitos);
       }
-      if (c.tipo == Coluna::observacao &&
-          std::find(comQuebra.begin(), comQuebra.end(), l) != comQuebra.end())
+      if (c.tipo == Coluna::observacao && std::find(comQuebra.begin(), comQuebra.end(), l) != comQuebra.end())
         v = s.chance(50) ? "pagou em" + fim + "duas vezes" : "contato:" + fim + "mãe" + fim + "ligar depois";
       valores.push_back(v);
     }

@@ -22,8 +22,8 @@ class PastaTemporaria {
   }
   ~PastaTemporaria() {
     std::error_code ec;
-    std::filesystem::permissions(m_caminho, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                 ec);
+    std::filesystem::permissions(m_caminho, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(m_caminho, ec);
   }
   PastaTemporaria(const PastaTemporaria&) = delete;

@@ -49,9 +49,9 @@ inline int esperarProcesso(pid_t pid, std::chrono::milliseconds prazo, const std
     if (std::chrono::steady_clock::now() >= limite) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
-      throw std::runtime_error(descricao + " não terminou em " +
-                               std::to_string(std::chrono::duration_cast<std::chrono::seconds>(prazo).count()) +
-                               " s");
+      throw std::runtime_error(
+          descricao + " não terminou em " +
+          std::to_string(std::chrono::duration_cast<std::chrono::seconds>(prazo).count()) + " s");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -258,9 +258,10 @@ class PlataformaTeste {
     close(tubo[0]);
     if (!lido.starts_with("porta ")) {
       parar();
-      throw std::runtime_error(lido.empty() ? "a plataforma de teste (" + binario + ") não informou a porta em " +
-                                                  std::to_string(m_opcoes.prazoInicio.count()) + " s"
-                                            : "a plataforma de teste não informou a porta: " + lido);
+      throw std::runtime_error(lido.empty()
+                                   ? "a plataforma de teste (" + binario + ") não informou a porta em " +
+                                         std::to_string(m_opcoes.prazoInicio.count()) + " s"
+                                   : "a plataforma de teste não informou a porta: " + lido);
     }
     m_porta = std::stoi(lido.substr(6));
     m_url = "http://127.0.0.1:" + std::to_string(m_porta);

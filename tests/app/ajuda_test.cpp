@@ -66,7 +66,8 @@ TEST(AjudaCli, ErroDeUsoSaiComDoisEUsoNaSaidaDeErro) {
   const std::vector<Caso> casos = {
       {{"ler", "--nada"}, "Opção desconhecida: --nada\nUso: importador ler --arquivo CAMINHO"},
       {{"ler"}, "Informe --arquivo CAMINHO\nUso: importador ler"},
-      {{"simular", "--arquivo", "x.csv", "--limite", "0"}, "Valor inválido para --limite: 0\nUso: importador simular"},
+      {{"simular", "--arquivo", "x.csv", "--limite", "0"},
+       "Valor inválido para --limite: 0\nUso: importador simular"},
       {{"desfazer"}, "Uso: importador desfazer JOB"},
       {{"jobs", "--limite", "x"}, "Uso: importador jobs"},
       {{"verbo-que-nao-existe"}, "Verbo desconhecido: verbo-que-nao-existe"},

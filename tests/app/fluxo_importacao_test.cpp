@@ -36,8 +36,12 @@ TEST(FluxoImportacao, LinhaDeComandoEAssistentePreparamOMesmoJob) {
       {"mapeamentos",
        {{{"campo", "nome_completo"}, {"origem", {{"tipo", "coluna"}, {"indice", 0}}}, {"nomeColuna", "nome"}},
         {{"campo", "cpf"}, {"origem", {{"tipo", "coluna"}, {"indice", 1}}}, {"nomeColuna", "CPF"}},
-        {{"campo", "email_pessoal"}, {"origem", {{"tipo", "coluna"}, {"indice", 2}}}, {"nomeColuna", "E-mail"}},
-        {{"campo", "telefone_celular"}, {"origem", {{"tipo", "coluna"}, {"indice", 9}}}, {"nomeColuna", "Sumiu"}}}},
+        {{"campo", "email_pessoal"},
+         {"origem", {{"tipo", "coluna"}, {"indice", 2}}},
+         {"nomeColuna", "E-mail"}},
+        {{"campo", "telefone_celular"},
+         {"origem", {{"tipo", "coluna"}, {"indice", 9}}},
+         {"nomeColuna", "Sumiu"}}}},
       {"filtros", {{{"indice", 1}, {"operador", "comeca_com"}, {"valor", "Bia"}, {"acao", "descartar"}}}},
       {"regras", {{"modo", "upsert"}, {"aplicarCorrecoes", true}, {"paralelismo", 2}}}};
   const fs::path arquivoConfig = casa.raiz() / "template.json";
@@ -78,8 +82,9 @@ TEST(FluxoImportacao, LinhaDeComandoEAssistentePreparamOMesmoJob) {
   EXPECT_EQ(inicial.mensagem,
             "Template aplicado: 3 campo(s) recuperado(s), 1 sem coluna correspondente neste arquivo.");
   EXPECT_NE(cli.erro.find(*inicial.mensagem), std::string::npos) << cli.erro;
-  const auto r = execucao::prepararJob(*banco, *estado.origem(), shell::contextoMontagem(estado).contexto,
-                                       shell::dadosJob(estado, shell::AutorJob{1, std::nullopt, std::nullopt}));
+  const auto r =
+      execucao::prepararJob(*banco, *estado.origem(), shell::contextoMontagem(estado).contexto,
+                            shell::dadosJob(estado, shell::AutorJob{1, std::nullopt, std::nullopt}));
 
   const auto jobA = banco::buscarJob(*banco, jobCli), jobB = banco::buscarJob(*banco, r.jobId);
   ASSERT_TRUE(jobA && jobB);
@@ -90,7 +95,8 @@ TEST(FluxoImportacao, LinhaDeComandoEAssistentePreparamOMesmoJob) {
   EXPECT_EQ(jobA->totalLinhas, jobB->totalLinhas);
   EXPECT_EQ(jobA->arquivoHash, jobB->arquivoHash);
   EXPECT_EQ(jobA->arquivoCaminho, jobB->arquivoCaminho);
-  const auto linhasA = banco::paginaLinhas(*banco, jobCli, 100), linhasB = banco::paginaLinhas(*banco, r.jobId, 100);
+  const auto linhasA = banco::paginaLinhas(*banco, jobCli, 100),
+             linhasB = banco::paginaLinhas(*banco, r.jobId, 100);
   ASSERT_EQ(linhasA.size(), 4u);
   ASSERT_EQ(linhasA.size(), linhasB.size());
   for (std::size_t i = 0; i < linhasA.size(); ++i) {

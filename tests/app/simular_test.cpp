@@ -128,8 +128,8 @@ TEST_F(Simular, TemplateSalvoCasaAsColunasPeloNome) {
 
 TEST_F(Simular, ErrosGravaAPlanilhaDaSimulacao) {
   const fs::path xlsx = casa.raiz() / "erros.xlsx";
-  const SaidaCli s = casa.rodar(
-      {"simular", "--destino", "formandos", "--arquivo", csv().string(), "--turma", "42", "--erros", xlsx.string()});
+  const SaidaCli s = casa.rodar({"simular", "--destino", "formandos", "--arquivo", csv().string(), "--turma",
+                                 "42", "--erros", xlsx.string()});
   ASSERT_EQ(s.codigo, 0) << s.erro;
   EXPECT_EQ(Json::parse(s.saida)["resultado"]["comErro"], 1);  // the JSON still goes out
   const std::string bytes = lerArquivoTexto(xlsx);
@@ -144,8 +144,9 @@ TEST_F(Simular, ErrosGravaAPlanilhaDaSimulacao) {
   EXPECT_EQ(resumo[0], (std::vector<std::string>{"Tipo", "Campo", "Ocorrências", "Mensagem"}));
 
   // A folder that cannot take the file: the failure's text, exit 1.
-  const SaidaCli ruim = casa.rodar({"simular", "--destino", "formandos", "--arquivo", csv().string(), "--turma",
-                                    "42", "--erros", (casa.raiz() / "nao" / "existe" / "e.xlsx").string()});
+  const SaidaCli ruim =
+      casa.rodar({"simular", "--destino", "formandos", "--arquivo", csv().string(), "--turma", "42",
+                  "--erros", (casa.raiz() / "nao" / "existe" / "e.xlsx").string()});
   EXPECT_EQ(ruim.codigo, 1);
   EXPECT_FALSE(ruim.erro.empty());
 }
@@ -161,12 +162,14 @@ TEST_F(Simular, CompararMostraOQueMudariaNosRegistrosExistentes) {
   casa.extras["QUARVO_TOKEN"] = demo["access_token"].get<std::string>();
   casa.extras["QUARVO_TENANT"] = demo["tenant"]["id"].dump();
   const fs::path arquivo = casa.raiz() / "cargos.csv";
-  std::ofstream(arquivo, std::ios::binary) << "Nome;Nível;CBO\n" << nome << ";Sênior;2521\nNovo cargo " << ::getpid()
-                                           << ";Júnior;\n";
+  std::ofstream(arquivo, std::ios::binary)
+      << "Nome;Nível;CBO\n"
+      << nome << ";Sênior;2521\nNovo cargo " << ::getpid() << ";Júnior;\n";
   const fs::path config = casa.raiz() / "upsert.json";
   std::ofstream(config) << Json{{"destino", "cargos"}, {"regras", {{"modo", "upsert"}}}}.dump();
 
-  const SaidaCli s = casa.rodar({"simular", "--config", config.string(), "--arquivo", arquivo.string(), "--comparar"});
+  const SaidaCli s =
+      casa.rodar({"simular", "--config", config.string(), "--arquivo", arquivo.string(), "--comparar"});
   ASSERT_EQ(s.codigo, 0) << s.erro;
   const Json c = Json::parse(s.saida)["comparacao"];
   EXPECT_EQ(c["existentes"], 1) << c.dump();

@@ -26,12 +26,12 @@ class VerbosHistoricoTeste : public ::testing::Test {
   std::int64_t jobPendente(int n, const std::string& status, const std::string& destino = "cargos") {
     static int serie = 0;
     ++serie;
-    const std::int64_t job = banco::inserirJob(
-        *m_banco, {.destino = destino, .tenantId = 1, .totalLinhas = n, .status = status});
+    const std::int64_t job =
+        banco::inserirJob(*m_banco, {.destino = destino, .tenantId = 1, .totalLinhas = n, .status = status});
     std::vector<banco::NovaLinha> linhas;
     for (int i = 0; i < n; ++i) {
-      const std::string nome = "Hist " + std::to_string(::getpid()) + "-" + std::to_string(serie) + "-" +
-                               std::to_string(i);
+      const std::string nome =
+          "Hist " + std::to_string(::getpid()) + "-" + std::to_string(serie) + "-" + std::to_string(i);
       linhas.push_back({.linha = 2 + i, .payload = Json{{"nome", nome}}});
     }
     banco::inserirLinhas(*m_banco, job, linhas);
@@ -85,8 +85,9 @@ TEST_F(VerbosHistoricoTeste, ReabrirDevolveOsErrosAFilaSemEnviar) {
   const std::int64_t job = jobPendente(3, "concluido");
   banco::atualizarLinha(*m_banco, job, 2, {.status = "ok", .registroId = "1", .operacao = "criado"});
   for (std::int64_t l : {3, 4})
-    banco::atualizarLinha(*m_banco, job, l,
-                          {.status = "erro", .erro = "Nome inválido", .estagio = "gravacao", .incrementaTentativa = true});
+    banco::atualizarLinha(
+        *m_banco, job, l,
+        {.status = "erro", .erro = "Nome inválido", .estagio = "gravacao", .incrementaTentativa = true});
   const std::uint64_t desde = ultimaRequisicao();
 
   const SaidaCli s = m_casa.rodar({"reabrir", std::to_string(job)});

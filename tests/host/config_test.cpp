@@ -133,7 +133,8 @@ TEST(Config, EnderecoApiDaExecucao) {
     ADD_FAILURE();
   } catch (const std::invalid_argument& e) {
     EXPECT_EQ(std::string(e.what()),
-              "Endereço da API recusado: http://192.168.0.9:6206 (use https; http só é aceito para este computador)");
+              "Endereço da API recusado: http://192.168.0.9:6206 (use https; http só é aceito para este "
+              "computador)");
   }
   // Only the last address given is admitted; the fixed list stays as it was.
   definirEnderecoApi("http://127.0.0.1:7003");

@@ -28,7 +28,8 @@ std::string dataHttp(int segundosAFrente) {
 }
 
 bool formaValida(const std::string& f) {
-  return f.empty() || f == "inversa" || f == "embaralhada" || f == "indiceRepetido" || f == "indiceForaDoLote";
+  return f.empty() || f == "inversa" || f == "embaralhada" || f == "indiceRepetido" ||
+         f == "indiceForaDoLote";
 }
 
 bool modoRetryAfterValido(const std::string& m) {
@@ -73,8 +74,9 @@ void InjetorFalhas::configurar(const nlohmann::ordered_json& c) {
         throw std::runtime_error("cada passo do roteiro precisa de tipo");
       Roteiro r;
       r.tipo = e["tipo"].get<std::string>();
-      if (r.tipo != "429" && r.tipo != "500" && r.tipo != "503" && r.tipo != "queda" && r.tipo != "reinicio" && r.tipo != "atraso" &&
-          r.tipo != "ok" && r.tipo != "resposta" && r.tipo != "forma")
+      if (r.tipo != "429" && r.tipo != "500" && r.tipo != "503" && r.tipo != "queda" &&
+          r.tipo != "reinicio" && r.tipo != "atraso" && r.tipo != "ok" && r.tipo != "resposta" &&
+          r.tipo != "forma")
         throw std::runtime_error("tipo de falha desconhecido: " + r.tipo);
       if (e.contains("retryAfter") && e["retryAfter"].is_string())
         r.retryAfter = e["retryAfter"].get<std::string>();
@@ -148,8 +150,8 @@ std::string InjetorFalhas::valorRetryAfter(const std::string& modo) const {
   return modo;  // a literal header value
 }
 
-DecisaoFalha InjetorFalhas::decidir(const std::string& metodo, const std::string& caminho,
-                                    bool rotaDeDestino, bool conexaoReusada) {
+DecisaoFalha InjetorFalhas::decidir(const std::string& metodo, const std::string& caminho, bool rotaDeDestino,
+                                    bool conexaoReusada) {
   std::lock_guard trava(m_mutex);
   DecisaoFalha d;
   for (auto it = m_roteiro.begin(); it != m_roteiro.end(); ++it) {

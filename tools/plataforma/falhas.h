@@ -38,7 +38,7 @@ namespace quarvo::plataforma {
 
 struct DecisaoFalha {
   int atrasoMs = 0;
-  int atrasoDepoisMs = 0;  // after the request was carried out, before its answer
+  int atrasoDepoisMs = 0;                 // after the request was carried out, before its answer
   std::optional<int> status;              // answer this status without doing anything
   std::optional<std::string> retryAfter;  // header value for a 429
   bool queda = false;                     // carry the request out, then drop the connection
@@ -47,7 +47,7 @@ struct DecisaoFalha {
   std::optional<std::string> corpo;
   std::string tipoConteudo = "application/json";
   std::vector<std::pair<std::string, std::string>> cabecalhos;
-  std::string tipo;  // for the request log ("" when none)
+  std::string tipo;   // for the request log ("" when none)
   std::string forma;  // carry the request out, then word a creating route's answer so (see above)
 };
 

@@ -320,7 +320,8 @@ void Servidor::rotasAdmin() {
     d.corpo = req.body;
     d.chaveImportacao = cabecalho(req, "X-Import-Key");
     Resposta resposta = m_importador.destino(std::get<Contexto>(sessao), d);
-    if (falha.atrasoDepoisMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(falha.atrasoDepoisMs));
+    if (falha.atrasoDepoisMs > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(falha.atrasoDepoisMs));
     if (falha.reinicio) reiniciarConexao(req);
     if (!falha.forma.empty() && d.metodo == "POST" && (d.acao.empty() || d.acao == "lote") &&
         resposta.status >= 200 && resposta.status < 300)

@@ -47,7 +47,8 @@ int executarJobCli(banco::Banco& banco, api::ClienteApi& cliente, std::int64_t j
   callbacks.onErro = [](std::int64_t linha, const std::string& erro) {
     std::cerr << "linha " << linha << ": " << erro << "\n";
   };
-  execucao::ContinuacaoJob continuacao(banco, cliente, catalogo::catalogoEmbutido(), jobId, std::move(callbacks));
+  execucao::ContinuacaoJob continuacao(banco, cliente, catalogo::catalogoEmbutido(), jobId,
+                                       std::move(callbacks));
   std::cerr << "Job " << jobId << ": enviando para " << job->destino << "\n";
 
   const auto idServidor =

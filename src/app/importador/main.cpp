@@ -15,8 +15,9 @@ namespace {
 void ajuda(std::FILE* saida) {
   std::fputs("Uso: importador VERBO [argumentos]\n       importador VERBO --help\n\nVerbos:\n", saida);
   for (const auto& v : quarvo::cli::verbos()) std::fprintf(saida, "  %-14s %s\n", v.nome, v.resumo);
-  std::fprintf(saida, "\nOpções gerais:\n  --api URL      endereço da plataforma nesta execução (ou a variável %s)\n",
-               quarvo::host::kVariavelApi);
+  std::fprintf(
+      saida, "\nOpções gerais:\n  --api URL      endereço da plataforma nesta execução (ou a variável %s)\n",
+      quarvo::host::kVariavelApi);
 }
 
 // Takes "--api URL" / "--api=URL" out of the arguments, wherever it stands; the last one wins.
@@ -29,7 +30,8 @@ bool extrairApi(std::vector<std::string>& args, std::optional<std::string>& api)
         return false;
       }
       api = args[i + 1];
-      args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+      args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                 args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
     } else if (args[i].starts_with("--api=")) {
       api = args[i].substr(6);
       args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));

@@ -46,7 +46,8 @@ int verboImportar(const std::vector<std::string>& argumentos) {
     EntradaImportacao entrada = prepararEntrada(pedido);
     leitura::Origem& origem = entrada.origem();
     const execucao::DadosJob dados = shell::dadosJob(
-        *entrada.estado, shell::AutorJob{credenciais.tenantId, credenciais.tenantNome, credenciais.usuarioNome});
+        *entrada.estado,
+        shell::AutorJob{credenciais.tenantId, credenciais.tenantNome, credenciais.usuarioNome});
 
     execucao::OpcoesPreparacao opcoes;
     std::int64_t ultimo = 0;

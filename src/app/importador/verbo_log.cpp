@@ -28,7 +28,8 @@ int verboLog(const std::vector<std::string>& argumentos) {
   std::int64_t limite = 100;
   bool valido = !argumentos.empty() && lerInteiro(argumentos[0], jobId);
   for (std::size_t i = 1; valido && i < argumentos.size(); ++i) {
-    valido = argumentos[i] == "--limite" && i + 1 < argumentos.size() && lerInteiro(argumentos[i + 1], limite);
+    valido =
+        argumentos[i] == "--limite" && i + 1 < argumentos.size() && lerInteiro(argumentos[i + 1], limite);
     ++i;
   }
   if (!valido) {

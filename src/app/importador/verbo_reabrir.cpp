@@ -29,12 +29,14 @@ int verboReabrir(const std::vector<std::string>& argumentos) {
     const execucao::ResultadoReabertura r =
         execucao::reabrirErros(banco::Banco::local(), jobId, execucao::OrigemReabertura::detalhe);
     std::cout << nlohmann::ordered_json{{"reabertas", r.reabertas},
-                                        {"contagem", nlohmann::ordered_json::parse(banco::contagemParaJson(r.contagem))}}
+                                        {"contagem",
+                                         nlohmann::ordered_json::parse(banco::contagemParaJson(r.contagem))}}
                      .dump()
               << "\n";
     if (r.reabertas > 0)
-      std::cerr << comum::agruparMilhares(r.reabertas) << " linha(s) voltaram para a fila. Use \"importador continuar "
-                << jobId << "\" para reenviá-las.\n";
+      std::cerr << comum::agruparMilhares(r.reabertas)
+                << " linha(s) voltaram para a fila. Use \"importador continuar " << jobId
+                << "\" para reenviá-las.\n";
     else
       std::cerr << r.mensagem << "\n";
     return 0;

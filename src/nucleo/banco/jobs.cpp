@@ -63,7 +63,9 @@ void marcarJobCancelado(Banco& banco, std::int64_t id) {
 
 void marcarJobConcluido(Banco& banco, std::int64_t id, const ContagemLinhas& contagem) {
   atualizarJob(banco, id,
-               {{"status", "concluido"}, {"finalizado_em", comum::agoraIso()}, {"resumo_json", contagemParaJson(contagem)}});
+               {{"status", "concluido"},
+                {"finalizado_em", comum::agoraIso()},
+                {"resumo_json", contagemParaJson(contagem)}});
 }
 
 std::optional<Job> buscarJob(Banco& banco, std::int64_t id) {

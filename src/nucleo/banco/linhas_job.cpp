@@ -213,7 +213,8 @@ std::vector<JobLinha> linhasComPayload(Banco& banco, std::int64_t jobId, std::in
 }
 
 bool existeLinha(Banco& banco, std::int64_t jobId, std::int64_t linha) {
-  return banco.consultarUm("SELECT 1 FROM job_linhas WHERE job_id = ? AND linha = ?", {jobId, linha}).has_value();
+  return banco.consultarUm("SELECT 1 FROM job_linhas WHERE job_id = ? AND linha = ?", {jobId, linha})
+      .has_value();
 }
 
 }  // namespace quarvo::banco

@@ -424,7 +424,8 @@ std::int64_t criarAreaConciliacao(banco::Banco& banco, const banco::NovaConcilia
 
 void adicionarCargaConciliacao(banco::Banco& banco, std::int64_t id, std::int64_t jobId) {
   exigirConciliacaoAberta(banco, id);
-  if (!banco::buscarJob(banco, jobId)) throw ErroConciliacao("Job " + std::to_string(jobId) + " não encontrado.");
+  if (!banco::buscarJob(banco, jobId))
+    throw ErroConciliacao("Job " + std::to_string(jobId) + " não encontrado.");
   banco::adicionarCarga(banco, id, jobId);
 }
 
@@ -446,7 +447,8 @@ std::int64_t vincularCargas(banco::Banco& banco, const banco::NovoVinculo& v) {
 void desvincularCargas(banco::Banco& banco, std::int64_t id, std::int64_t vinculoId) {
   exigirConciliacaoAberta(banco, id);
   const auto vinculos = banco::listarVinculos(banco, id);
-  if (std::none_of(vinculos.begin(), vinculos.end(), [&](const banco::Vinculo& v) { return v.id == vinculoId; }))
+  if (std::none_of(vinculos.begin(), vinculos.end(),
+                   [&](const banco::Vinculo& v) { return v.id == vinculoId; }))
     throw ErroConciliacao("Vínculo " + std::to_string(vinculoId) + " não encontrado nesta conciliação.");
   banco::excluirVinculo(banco, vinculoId);
 }

@@ -73,7 +73,8 @@ void importarCarga(banco::Banco& banco, const api::ClienteApi& cliente, std::int
 void importarConciliacao(banco::Banco& banco, const api::ClienteApi& cliente, std::int64_t conciliacaoId,
                          const catalogo::Catalogo& catalogo, const AoProgredirConciliacao& onProgresso) {
   const banco::Conciliacao area = exigirConciliacao(banco, conciliacaoId);
-  if (area.status == "concluida") throw ErroConciliacao("A conciliação “" + area.nome + "” já foi concluída.");
+  if (area.status == "concluida")
+    throw ErroConciliacao("A conciliação “" + area.nome + "” já foi concluída.");
   if (!analisarConciliacao(banco, conciliacaoId).pronta)
     throw ErroConciliacao(std::string(kMensagemPendencias));
   const auto vinculos = banco::listarVinculos(banco, conciliacaoId);

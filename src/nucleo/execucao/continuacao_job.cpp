@@ -18,15 +18,20 @@ ResultadoContinuacao resumoContinuacao(const banco::ContagemLinhas& contagem, co
     r.mensagem = "Pausado com " + comum::agruparMilhares(contagem.pendente) + " linha(s) restante(s)";
   } else {
     r.tipo = contagem.erro > 0 ? "info" : "success";
-    r.mensagem = comum::agruparMilhares(contagem.ok) + " importado(s), " + comum::agruparMilhares(contagem.erro) +
-                 " erro(s)";
+    r.mensagem = comum::agruparMilhares(contagem.ok) + " importado(s), " +
+                 comum::agruparMilhares(contagem.erro) + " erro(s)";
   }
   return r;
 }
 
 ContinuacaoJob::ContinuacaoJob(banco::Banco& banco, const api::ClienteApi& cliente,
-                               const catalogo::Catalogo& catalogo, std::int64_t jobId, CallbacksMotor callbacks)
-    : m_banco(banco), m_cliente(cliente), m_catalogo(catalogo), m_jobId(jobId), m_callbacks(std::move(callbacks)) {}
+                               const catalogo::Catalogo& catalogo, std::int64_t jobId,
+                               CallbacksMotor callbacks)
+    : m_banco(banco),
+      m_cliente(cliente),
+      m_catalogo(catalogo),
+      m_jobId(jobId),
+      m_callbacks(std::move(callbacks)) {}
 
 ContinuacaoJob::~ContinuacaoJob() = default;
 

@@ -26,7 +26,7 @@ struct ResultadoContinuacao {
   banco::ContagemLinhas contagem;  // the job's counts at the end
   std::string estado;              // the engine's final state: "pausado", "cancelado" or "concluido"
   std::string tipo;                // notification kind: "success" or "info"
-  std::string mensagem;            // "Pausado com {n} linha(s) restante(s)" or "{ok} importado(s), {erro} erro(s)"
+  std::string mensagem;  // "Pausado com {n} linha(s) restante(s)" or "{ok} importado(s), {erro} erro(s)"
 };
 
 class ContinuacaoJob {

@@ -46,8 +46,7 @@ LeituraLote lerResultadosLote(const Json& resultados, std::size_t linhas) {
     std::optional<std::size_t> linha;
     const auto indice = e.is_object() ? e.find("indice") : e.end();
     if (e.is_object() && indice != e.end() && !indice->is_null()) {
-      if (indice->is_number_unsigned() ||
-          (indice->is_number_integer() && indice->get<std::int64_t>() >= 0))
+      if (indice->is_number_unsigned() || (indice->is_number_integer() && indice->get<std::int64_t>() >= 0))
         linha = indice->get<std::uint64_t>();
       else if (indice->is_number_float() && indice->get<double>() >= 0 &&
                indice->get<double>() == std::floor(indice->get<double>()) && indice->get<double>() < 1e15)
@@ -171,8 +170,7 @@ int MotorImportacao::enviarUma(const banco::JobLinha& l) {
     if (acao == AoDuplicar::Atualizar) {
       if (!m_config.destino.endpoints.atualizar) return falhar(l.linha, kErroSemAtualizacao);
       Json restrito = validacao::filtrarPayloadAtualizacao(
-          payload,
-          validacao::OpcoesAtualizacao{regras.camposAtualizaveis, regras.naoSobrescreverComVazio});
+          payload, validacao::OpcoesAtualizacao{regras.camposAtualizaveis, regras.naoSobrescreverComVazio});
       if (restrito.empty()) {
         gravar(l.linha, banco::ResultadoLinha{"ignorado", *existente, kErroNadaAtualizar, "gravacao", false,
                                               std::nullopt});
@@ -267,9 +265,7 @@ int MotorImportacao::enviarLote(std::span<const banco::JobLinha> linhas) {
   // same key, and what is still undetermined after the last attempt is sent row by row.
   std::vector<char> decididas(linhas.size(), 0);
   int erros = 0;
-  const auto restantes = [&] {
-    return static_cast<int>(std::count(decididas.begin(), decididas.end(), 0));
-  };
+  const auto restantes = [&] { return static_cast<int>(std::count(decididas.begin(), decididas.end(), 0)); };
   const auto reprocessar = [&](const std::string& erro) {
     registrarLog("aviso", "Lote de " + std::to_string(restantes()) + " recusado (" + erro +
                               "); reprocessando individualmente");

@@ -82,7 +82,8 @@ class MotorImportacao::Equipe {
 MotorImportacao::MotorImportacao(ConfigMotor config, banco::Banco& banco, const api::ClienteApi& cliente,
                                  CallbacksMotor callbacks)
     : m_config(std::move(config)), m_banco(banco), m_cliente(cliente), m_callbacks(std::move(callbacks)) {
-  m_config.regras.paralelismo = std::clamp(m_config.regras.paralelismo, kParalelismoMinimo, kParalelismoMaximo);
+  m_config.regras.paralelismo =
+      std::clamp(m_config.regras.paralelismo, kParalelismoMinimo, kParalelismoMaximo);
   m_config.regras.tamanhoLote = std::max(1, m_config.regras.tamanhoLote);
 }
 
@@ -264,9 +265,11 @@ banco::ContagemLinhas MotorImportacao::executar() {
   banco::marcarJobExecutando(m_banco, job);
   registrarLog("info", "Execução iniciada (modo " + std::string(texto(m_config.regras.modo)) + ")");
 
-  const bool emLote = m_config.destino.endpoints.lote.has_value() && m_config.regras.modo == ModoEscrita::Criar;
-  const std::int64_t janela = emLote ? std::int64_t{m_config.loteEfetivo()} * m_config.regras.paralelismo
-                                     : std::max<std::int64_t>(50, std::int64_t{m_config.regras.paralelismo} * 25);
+  const bool emLote =
+      m_config.destino.endpoints.lote.has_value() && m_config.regras.modo == ModoEscrita::Criar;
+  const std::int64_t janela =
+      emLote ? std::int64_t{m_config.loteEfetivo()} * m_config.regras.paralelismo
+             : std::max<std::int64_t>(50, std::int64_t{m_config.regras.paralelismo} * 25);
   const std::int64_t limiteErros = m_config.regras.limiteErros;
 
   // Started with the first window and joined when the run ends.
@@ -309,7 +312,8 @@ banco::ContagemLinhas MotorImportacao::executar() {
         linhasDaTarefa.push_back(todas.subspan(i, 1));
       }
     }
-    if (!equipe && m_config.regras.paralelismo > 1) equipe = std::make_unique<Equipe>(m_config.regras.paralelismo);
+    if (!equipe && m_config.regras.paralelismo > 1)
+      equipe = std::make_unique<Equipe>(m_config.regras.paralelismo);
     for (const int e : executarTarefas(tarefas, equipe.get(), falhou)) erros += e;
     for (std::size_t t = 0; t < tarefas.size(); ++t)
       if (falhou[t])

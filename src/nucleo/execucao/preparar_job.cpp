@@ -181,7 +181,6 @@ void montarBlocos(leitura::Origem& origem, const validacao::ContextoMontagem& co
   }
 }
 
-
 }  // namespace
 
 ResultadoPreparacao prepararJob(banco::Banco& banco, leitura::Origem& origem,

@@ -115,7 +115,8 @@ Regras mesclarRegras(Regras r, const Json& j) {
   texto("aoDuplicar", r.aoDuplicar, aoDuplicarDeTexto);
   texto("politicaErro", r.politicaErro, politicaDeTexto);
   if (auto v = inteiro("limiteErros", 0, kMaiorInteiro)) r.limiteErros = *v;
-  if (auto v = inteiro("paralelismo", kParalelismoMinimo, kParalelismoMaximo)) r.paralelismo = static_cast<int>(*v);
+  if (auto v = inteiro("paralelismo", kParalelismoMinimo, kParalelismoMaximo))
+    r.paralelismo = static_cast<int>(*v);
   if (auto v = inteiro("tamanhoLote", kLoteMinimo, kLoteMaximo)) r.tamanhoLote = static_cast<int>(*v);
   booleano("usarLote", r.usarLote);
   booleano("verificarExistentes", r.verificarExistentes);

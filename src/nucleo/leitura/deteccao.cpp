@@ -315,10 +315,10 @@ std::string detectarDelimitador(const std::vector<std::string>& linhas) {
     if (std::any_of(c.begin(), c.end(), [](int x) { return x > 0; })) ++comAlgum;
 
   struct Nota {
-    bool conta = false;     // mean of at least 0.5 per record
-    double media = 0;       // the steadiness score: mean / (1 + 8 × variance)
-    int moda = 0;           // the count most records with it share (the larger on a tie)
-    double parcela = 0;     // share of the records with any candidate that have exactly `moda`
+    bool conta = false;  // mean of at least 0.5 per record
+    double media = 0;    // the steadiness score: mean / (1 + 8 × variance)
+    int moda = 0;        // the count most records with it share (the larger on a tie)
+    double parcela = 0;  // share of the records with any candidate that have exactly `moda`
   };
   std::array<Nota, kNumCandidatos> notas;
   for (std::size_t k = 0; k < kNumCandidatos; ++k) {

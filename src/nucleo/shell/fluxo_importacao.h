@@ -35,8 +35,8 @@ inline constexpr std::size_t kLinhasAmostra = 200;
 // ---- choosing a file ----
 
 struct OpcoesEscolha {
-  std::string formato;      // empty: the format from the file name
-  bool listarAbas = true;   // read a workbook's sheet names (a whole read of the file)
+  std::string formato;     // empty: the format from the file name
+  bool listarAbas = true;  // read a workbook's sheet names (a whole read of the file)
 };
 
 struct ArquivoEscolhido {
@@ -108,7 +108,7 @@ void aplicarConfiguracao(ImportacaoProvider& estado, const catalogo::Destino& de
 // ---- the mapping step ----
 
 struct MapeamentoInicial {
-  bool executado = false;  // false: nothing to do (no destination, no headers, or mappings held)
+  bool executado = false;   // false: nothing to do (no destination, no headers, or mappings held)
   bool doTemplate = false;  // the pending template mappings gave at least one mapping
   int recuperados = 0;
   int semColuna = 0;

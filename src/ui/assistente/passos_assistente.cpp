@@ -11,9 +11,13 @@ QHash<QString, FabricaPasso>& fabricas() {
 }
 }  // namespace
 
-void registrarPasso(const QString& chave, FabricaPasso fabrica) { fabricas().insert(chave, std::move(fabrica)); }
+void registrarPasso(const QString& chave, FabricaPasso fabrica) {
+  fabricas().insert(chave, std::move(fabrica));
+}
 
-FabricaPasso fabricaPasso(const QString& chave) { return fabricas().value(chave); }
+FabricaPasso fabricaPasso(const QString& chave) {
+  return fabricas().value(chave);
+}
 
 void registrarTelasAssistente() {
   static bool feito = false;

@@ -123,7 +123,8 @@ struct TelaConciliacao::DadosArea {
   std::vector<banco::Carga> cargas;
 };
 
-TelaConciliacao::TelaConciliacao(Servicos servicos, QWidget* pai) : QWidget(pai), m_servicos(std::move(servicos)) {
+TelaConciliacao::TelaConciliacao(Servicos servicos, QWidget* pai)
+    : QWidget(pai), m_servicos(std::move(servicos)) {
   setObjectName(QStringLiteral("TelaConciliacao"));
   setProperty("papel", "fundo");
   setAttribute(Qt::WA_StyledBackground);
@@ -138,7 +139,8 @@ TelaConciliacao::TelaConciliacao(Servicos servicos, QWidget* pai) : QWidget(pai)
   titulo->setProperty("papel", "titulo");
   titulos->addWidget(titulo);
   auto* sub = new QLabel(
-      QStringLiteral("Reúna várias tabelas, confira os vínculos e importe somente quando tudo estiver consistente."),
+      QStringLiteral(
+          "Reúna várias tabelas, confira os vínculos e importe somente quando tudo estiver consistente."),
       this);
   sub->setProperty("papel", "suave");
   sub->setWordWrap(true);
@@ -235,8 +237,8 @@ TelaConciliacao::TelaConciliacao(Servicos servicos, QWidget* pai) : QWidget(pai)
   cabecalho->conteudo()->addWidget(m_aviso);
   auto* figuras = new QHBoxLayout();
   figuras->setSpacing(20);
-  const char* rotulos[] = {"Cargas",   "Registros temporários", "Prontos", "Com erro", "Vínculos pendentes",
-                           "Duplicados entre cargas"};
+  const char* rotulos[] = {"Cargas",   "Registros temporários", "Prontos",
+                           "Com erro", "Vínculos pendentes",    "Duplicados entre cargas"};
   for (int i = 0; i < 6; ++i) {
     m_figuras[i] = new kit::Figura(QStringLiteral("-"), QString::fromUtf8(rotulos[i]), cabecalho);
     figuras->addWidget(m_figuras[i]);
@@ -297,9 +299,9 @@ TelaConciliacao::TelaConciliacao(Servicos servicos, QWidget* pai) : QWidget(pai)
   m_tabelaCargas->setColumnWidth(4, 120);
   m_tabelaCargas->setColumnWidth(5, 130);
   m_pilhaCargas->addWidget(m_tabelaCargas);
-  auto* semCargas =
-      new QLabel(QStringLiteral("Nenhum dado foi adicionado. Use “Adicionar carga” e conclua a simulação do arquivo."),
-                 m_pilhaCargas);
+  auto* semCargas = new QLabel(
+      QStringLiteral("Nenhum dado foi adicionado. Use “Adicionar carga” e conclua a simulação do arquivo."),
+      m_pilhaCargas);
   semCargas->setProperty("papel", "suave");
   semCargas->setWordWrap(true);
   m_pilhaCargas->addWidget(semCargas);
@@ -385,12 +387,13 @@ TelaConciliacao::TelaConciliacao(Servicos servicos, QWidget* pai) : QWidget(pai)
         if (papel != Qt::DisplayRole) return {};
         switch (coluna) {
           case 0:
-            return q(t.vinculo.nome) + QStringLiteral("\n") + q(t.vinculo.campoOrigem) + QStringLiteral(" → ") +
-                   q(t.vinculo.campoDestino);
+            return q(t.vinculo.nome) + QStringLiteral("\n") + q(t.vinculo.campoOrigem) +
+                   QStringLiteral(" → ") + q(t.vinculo.campoDestino);
           case 1:
             return nomeCarga(t.vinculo.jobDependenteId);
           case 2:
-            return nomeCarga(t.vinculo.jobReferenciaId) + QStringLiteral(" · ") + q(t.vinculo.campoReferencia);
+            return nomeCarga(t.vinculo.jobReferenciaId) + QStringLiteral(" · ") +
+                   q(t.vinculo.campoReferencia);
           case 3:
             return pendencias > 0 ? QStringLiteral("%1 pendência(s)").arg(milhares(pendencias))
                                   : QStringLiteral("%1 conciliados").arg(milhares(t.conciliados));
@@ -409,8 +412,8 @@ TelaConciliacao::TelaConciliacao(Servicos servicos, QWidget* pai) : QWidget(pai)
   m_tabelaVinculos->setColumnWidth(2, 220);
   m_tabelaVinculos->setColumnWidth(3, 140);
   m_pilhaVinculos->addWidget(m_tabelaVinculos);
-  auto* semVinculos =
-      new QLabel(QStringLiteral("Crie vínculos quando uma tabela precisar do ID gerado por outra."), m_pilhaVinculos);
+  auto* semVinculos = new QLabel(
+      QStringLiteral("Crie vínculos quando uma tabela precisar do ID gerado por outra."), m_pilhaVinculos);
   semVinculos->setProperty("papel", "suave");
   semVinculos->setWordWrap(true);
   m_pilhaVinculos->addWidget(semVinculos);
@@ -462,7 +465,8 @@ void TelaConciliacao::recarregar() {
         m_areas = std::move(areas);
         bool existe = false;
         for (const auto& a : m_areas) existe |= m_selecionada && a.id == *m_selecionada;
-        if (!existe) m_selecionada = m_areas.empty() ? std::nullopt : std::optional<std::int64_t>(m_areas.front().id);
+        if (!existe)
+          m_selecionada = m_areas.empty() ? std::nullopt : std::optional<std::int64_t>(m_areas.front().id);
         aplicarAreas();
         emit areasCarregadas();
         if (m_selecionada)
@@ -594,8 +598,9 @@ void TelaConciliacao::aplicarArea(const DadosArea& d) {
     if (a.pronta) {
       aviso = QStringLiteral("Conciliação completa. Todas as cargas podem ser importadas com segurança.");
     } else if (comErro > 0 || a.pendenciasVinculo > 0 || a.duplicadosEntreCargas > 0) {
-      aviso = QStringLiteral("A importação está bloqueada: corrija %1 registro(s), %2 vínculo(s) e %3 "
-                             "duplicidade(s) entre cargas.")
+      aviso = QStringLiteral(
+                  "A importação está bloqueada: corrija %1 registro(s), %2 vínculo(s) e %3 "
+                  "duplicidade(s) entre cargas.")
                   .arg(milhares(comErro), milhares(a.pendenciasVinculo), milhares(a.duplicadosEntreCargas));
       papel = "caixaErro";
     }
@@ -605,13 +610,15 @@ void TelaConciliacao::aplicarArea(const DadosArea& d) {
     m_aviso->style()->polish(m_aviso);
     m_aviso->setText(aviso);
     m_aviso->setVisible(!m_aviso->text().isEmpty());
-    const long long valores[] = {a.cargas, a.registros, a.prontos, comErro, a.pendenciasVinculo, a.duplicadosEntreCargas};
+    const long long valores[] = {a.cargas, a.registros,         a.prontos,
+                                 comErro,  a.pendenciasVinculo, a.duplicadosEntreCargas};
     for (int i = 0; i < 6; ++i) m_figuras[i]->definirValor(milhares(valores[i]));
     for (int i : {4, 5}) {
       auto* valor = m_figuras[i]->findChild<QLabel*>();
       if (valor)
-        valor->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: 700; color: %1;")
-                                 .arg(kit::corDe(valores[i] > 0 ? kit::Cor::Erro : kit::Cor::Sucesso).name()));
+        valor->setStyleSheet(
+            QStringLiteral("font-size: 28px; font-weight: 700; color: %1;")
+                .arg(kit::corDe(valores[i] > 0 ? kit::Cor::Erro : kit::Cor::Sucesso).name()));
     }
   }
   m_painelCargas->titulo()->setText(QStringLiteral("Cargas temporárias (%1)").arg(m_cargas.size()));
@@ -736,8 +743,9 @@ void TelaConciliacao::montarNovaArea() {
   m_descricaoArea->setTabChangesFocus(true);
   m_descricaoArea->setFixedHeight(QFontMetrics(m_descricaoArea->font()).lineSpacing() * 3 + 22);
   c->addWidget(m_descricaoArea);
-  auto* nota = new QLabel(QStringLiteral("Os dados ficarão somente neste computador até a confirmação final."),
-                          m_dialogoArea->cartao());
+  auto* nota =
+      new QLabel(QStringLiteral("Os dados ficarão somente neste computador até a confirmação final."),
+                 m_dialogoArea->cartao());
   nota->setProperty("papel", "fraco");
   nota->setWordWrap(true);
   c->addWidget(nota);
@@ -791,9 +799,10 @@ void TelaConciliacao::adicionarCarga() {
 
 void TelaConciliacao::excluirArea() {
   if (!m_area || m_importando) return;
-  if (!kit::confirmar(this, QStringLiteral("Excluir conciliação"),
-                      QStringLiteral("Excluir a conciliação “%1”? Os jobs continuarão disponíveis no histórico.")
-                          .arg(q(m_area->nome))))
+  if (!kit::confirmar(
+          this, QStringLiteral("Excluir conciliação"),
+          QStringLiteral("Excluir a conciliação “%1”? Os jobs continuarão disponíveis no histórico.")
+              .arg(q(m_area->nome))))
     return;
   const std::int64_t id = m_area->id;
   m_selecionada.reset();
@@ -871,7 +880,8 @@ QWidget* TelaConciliacao::montarFormularioVinculo(QWidget* pai) {
   par(QStringLiteral("Carga de referência"), m_vReferencia, 0);
   par(QStringLiteral("Chave na referência"), m_vChaveRef, 1);
   linha += 2;
-  m_vObrigatorio = new QCheckBox(QStringLiteral("Bloquear a importação quando não houver correspondência única"), form);
+  m_vObrigatorio =
+      new QCheckBox(QStringLiteral("Bloquear a importação quando não houver correspondência única"), form);
   m_vObrigatorio->setChecked(true);
   g->addWidget(m_vObrigatorio, linha++, 0, 1, 2);
   auto* botoes = new QHBoxLayout();
@@ -903,7 +913,9 @@ QWidget* TelaConciliacao::montarFormularioVinculo(QWidget* pai) {
       if (c.job.id == job && m_servicos.catalogo)
         if (const catalogo::Destino* d = catalogo::destinoPorChave(*m_servicos.catalogo, c.job.destino))
           for (const auto& campo : d->campos)
-            if (!campo.auxiliar) m_vDestino->addItem(q(campo.rotulo) + QStringLiteral(" (") + q(campo.campo) + ")", q(campo.campo));
+            if (!campo.auxiliar)
+              m_vDestino->addItem(q(campo.rotulo) + QStringLiteral(" (") + q(campo.campo) + ")",
+                                  q(campo.campo));
   });
   connect(m_vReferencia, &QComboBox::activated, this, [this] {
     m_vChaveRef->clear();
@@ -978,8 +990,8 @@ void TelaConciliacao::salvarVinculo() {
   v.campoReferencia = m_vChaveRef->currentData().toString().toStdString();
   v.campoDestino = m_vDestino->currentData().toString().toStdString();
   v.obrigatorio = m_vObrigatorio->isChecked();
-  if (comum::ehEmBranco(v.nome) || v.jobDependenteId <= 0 || v.jobReferenciaId <= 0 || v.campoOrigem.empty() ||
-      v.campoReferencia.empty() || v.campoDestino.empty()) {
+  if (comum::ehEmBranco(v.nome) || v.jobDependenteId <= 0 || v.jobReferenciaId <= 0 ||
+      v.campoOrigem.empty() || v.campoReferencia.empty() || v.campoDestino.empty()) {
     notificar(QStringLiteral("Preencha todos os campos do vínculo"), "error");
     return;
   }
@@ -1109,7 +1121,10 @@ void TelaConciliacao::importarTudo() {
     emit importacaoTerminou();
   };
   emSegundoPlano(
-      this, [banco, cliente, cat, id, progresso] { execucao::importarConciliacao(banco(), *cliente, id, *cat, progresso); },
+      this,
+      [banco, cliente, cat, id, progresso] {
+        execucao::importarConciliacao(banco(), *cliente, id, *cat, progresso);
+      },
       [this, fim] {
         notificar(QStringLiteral("Todas as cargas foram importadas com sucesso"), "success");
         fim();

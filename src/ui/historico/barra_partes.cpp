@@ -1,8 +1,8 @@
 #include "ui/historico/barra_partes.h"
 
 #include <QPainter>
-#include <algorithm>
 #include <QPainterPath>
+#include <algorithm>
 
 #include "ui/kit/tema.h"
 

@@ -1,7 +1,6 @@
 #include "ui/historico/detalhe_job.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -12,6 +11,7 @@
 #include <QTableView>
 #include <QTimeZone>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "nucleo/banco/linhas_job.h"
 #include "nucleo/banco/log_job.h"
@@ -46,7 +46,8 @@ QString milhares(long long n) {
 QString dataHora(const std::string& iso) {
   QDateTime t = QDateTime::fromString(q(iso), Qt::ISODateWithMs);
   if (!t.isValid()) return q(iso);
-  return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(t.toLocalTime(), QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+  return QLocale(QLocale::Portuguese, QLocale::Brazil)
+      .toString(t.toLocalTime(), QStringLiteral("dd/MM/yyyy HH:mm:ss"));
 }
 
 kit::Tom tomNivel(const std::string& nivel) {
@@ -138,8 +139,10 @@ DetalheJob::DetalheJob(const banco::Job& job, Servicos servicos, QWidget* qualqu
   };
   m_continuar = botao(QString(), "primario", kit::Icone::Retomar, kit::Cor::SobreMarca);
   m_pausar = botao(QStringLiteral("Pausar"), "secundario", kit::Icone::Minimizar, kit::Cor::TextoSuave);
-  m_reabrir = botao(QStringLiteral("Reabrir erros"), "secundario", kit::Icone::Atualizar, kit::Cor::TextoSuave);
-  m_exportar = botao(QStringLiteral("Exportar relatório"), "secundario", kit::Icone::Baixar, kit::Cor::TextoSuave);
+  m_reabrir =
+      botao(QStringLiteral("Reabrir erros"), "secundario", kit::Icone::Atualizar, kit::Cor::TextoSuave);
+  m_exportar =
+      botao(QStringLiteral("Exportar relatório"), "secundario", kit::Icone::Baixar, kit::Cor::TextoSuave);
   m_desfazer = botao(QStringLiteral("Desfazer importação"), "perigo", kit::Icone::Voltar, kit::Cor::Erro);
   acoes->addStretch(1);
   v->addLayout(acoes);
@@ -149,8 +152,8 @@ DetalheJob::DetalheJob(const banco::Job& job, Servicos servicos, QWidget* qualqu
   connect(m_exportar, &QPushButton::clicked, this, [this] { exportarRelatorio(); });
   connect(m_desfazer, &QPushButton::clicked, this, [this] { desfazer(); });
 
-  m_semExclusao =
-      new QLabel(QStringLiteral("Este destino não permite exclusão automática, então não pode ser desfeito."), pagina);
+  m_semExclusao = new QLabel(
+      QStringLiteral("Este destino não permite exclusão automática, então não pode ser desfeito."), pagina);
   m_semExclusao->setProperty("papel", "fraco");
   m_semExclusao->setWordWrap(true);
   v->addWidget(m_semExclusao);
@@ -303,11 +306,13 @@ void DetalheJob::ajustarAltura() {
 void DetalheJob::aplicarProgresso(const execucao::ProgressoMotor& p) {
   if (!m_continuando) return;
   const auto& c = p.contagem;
-  m_barra->definir({{static_cast<double>(c.ok), kit::Cor::Sucesso}, {static_cast<double>(c.erro), kit::Cor::Erro}},
-                   static_cast<double>(c.total));
+  m_barra->definir(
+      {{static_cast<double>(c.ok), kit::Cor::Sucesso}, {static_cast<double>(c.erro), kit::Cor::Erro}},
+      static_cast<double>(c.total));
   QString texto = QStringLiteral("Importados: %1 · Pendentes: %2").arg(milhares(c.ok), milhares(c.pendente));
   if (p.linhasPorSegundo > 0)
-    texto += QStringLiteral(" · %1 linhas/s").arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(p.linhasPorSegundo, 'f', 1));
+    texto += QStringLiteral(" · %1 linhas/s")
+                 .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(p.linhasPorSegundo, 'f', 1));
   m_textoProgresso->setText(texto);
 }
 
@@ -325,13 +330,18 @@ void DetalheJob::continuar() {
   execucao::CallbacksMotor callbacks;
   callbacks.onProgresso = [guarda](const execucao::ProgressoMotor& p) {
     QMetaObject::invokeMethod(
-        qApp, [guarda, p] { if (guarda) guarda->aplicarProgresso(p); }, Qt::QueuedConnection);
+        qApp,
+        [guarda, p] {
+          if (guarda) guarda->aplicarProgresso(p);
+        },
+        Qt::QueuedConnection);
   };
   callbacks.onErro = [guarda](std::int64_t linha, const std::string& erro) {
     QMetaObject::invokeMethod(
         qApp,
         [guarda, linha, erro] {
-          if (!guarda || !guarda->m_continuando || guarda->m_errosNotificados >= kMaximoNotificacoesLinha) return;
+          if (!guarda || !guarda->m_continuando || guarda->m_errosNotificados >= kMaximoNotificacoesLinha)
+            return;
           ++guarda->m_errosNotificados;
           guarda->notificar(QStringLiteral("Linha %1: %2").arg(linha).arg(q(erro)), "error");
         },
@@ -363,7 +373,8 @@ void DetalheJob::continuar() {
 void DetalheJob::pausar() {
   if (m_continuacao) m_continuacao->solicitarPausa();
   m_pausar->setEnabled(false);
-  QMetaObject::invokeMethod(this, [this] { m_pausar->setEnabled(true); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { m_pausar->setEnabled(true); }, Qt::QueuedConnection);
 }
 
 void DetalheJob::reabrirErros() {
@@ -386,8 +397,8 @@ void DetalheJob::reabrirErros() {
 }
 
 void DetalheJob::exportarRelatorio() {
-  const QString caminho =
-      kit::escolherArquivoSalvar(this, q(execucao::nomeRelatorio(m_job.id)), QStringLiteral("XLSX"), QStringLiteral("xlsx"));
+  const QString caminho = kit::escolherArquivoSalvar(this, q(execucao::nomeRelatorio(m_job.id)),
+                                                     QStringLiteral("XLSX"), QStringLiteral("xlsx"));
   if (caminho.isEmpty()) return;  // cancelled: nothing to say
   auto banco = m_servicos.banco;
   const std::int64_t id = m_job.id;

@@ -43,7 +43,8 @@ kit::Tom tomStatus(const std::string& status) {
 QVariant apresentarJob(const banco::Job& j, int coluna, int papel) {
   if (papel == kit::kPapelTom && coluna == cStatus) return static_cast<int>(tomStatus(j.status));
   if (papel == kit::kPapelEtiqueta && coluna == cDestino && j.ambiente != "producao") return q(j.ambiente);
-  if (papel == Qt::ToolTipRole && coluna == cArquivo) return q(j.arquivoCaminho.value_or(j.arquivoNome.value_or("")));
+  if (papel == Qt::ToolTipRole && coluna == cArquivo)
+    return q(j.arquivoCaminho.value_or(j.arquivoNome.value_or("")));
   if (papel != Qt::DisplayRole) return {};
   switch (coluna) {
     case cId:
@@ -133,7 +134,8 @@ TelaHistorico::TelaHistorico(DetalheJob::Servicos servicos, std::function<QStrin
   vp->addWidget(m_tabela);
   m_pilha->addWidget(painel);
   m_vazio = new kit::EstadoVazio(kit::Icone::Historico, QStringLiteral("Nenhuma importação registrada"),
-                                 QStringLiteral("As execuções aparecem aqui assim que a primeira for feita."), m_pilha);
+                                 QStringLiteral("As execuções aparecem aqui assim que a primeira for feita."),
+                                 m_pilha);
   m_vazio->setObjectName(QStringLiteral("HistoricoVazio"));
   m_pilha->addWidget(m_vazio);
   v->addWidget(m_pilha, 1);
@@ -246,9 +248,10 @@ DetalheJob* TelaHistorico::abrirDetalhe(std::int64_t jobId) {
 }
 
 void TelaHistorico::remover(std::int64_t jobId) {
-  if (!kit::confirmar(this, QStringLiteral("Remover importação"),
-                      QStringLiteral("Remover o registro local desta importação? Os dados já gravados no sistema "
-                                     "não são afetados.")))
+  if (!kit::confirmar(
+          this, QStringLiteral("Remover importação"),
+          QStringLiteral("Remover o registro local desta importação? Os dados já gravados no sistema "
+                         "não são afetados.")))
     return;
   auto banco = m_servicos.banco;
   emSegundoPlano(

@@ -11,13 +11,13 @@
 #include <memory>
 
 #include "apoio_conciliacao.h"
+#include "nucleo/api/cliente_api.h"
 #include "nucleo/banco/conciliacoes.h"
 #include "nucleo/banco/jobs.h"
 #include "nucleo/banco/linhas_job.h"
 #include "nucleo/catalogo/catalogo.h"
 #include "nucleo/execucao/conciliacao_importacao.h"
 #include "nucleo/execucao/editor_registro.h"
-#include "nucleo/api/cliente_api.h"
 
 namespace quarvo::execucao {
 namespace {
@@ -456,8 +456,11 @@ TEST_F(ConciliacaoTest, GuardasRecusamPelaApiDoNucleo) {
   refusa([&] { retirarCargaConciliacao(*m_banco, m_area, a); }, fechada);
   refusa([&] { vincularCargas(*m_banco, vinculoCom("cargo_id", b)); }, fechada);
   refusa([&] { desvincularCargas(*m_banco, m_area, v); }, fechada);
-  refusa([&] { editarRegistroConciliacao(*m_banco, catalogo::catalogoEmbutido(), m_area, a, 2, R"({"nome":"x"})"); },
-         fechada);
+  refusa(
+      [&] {
+        editarRegistroConciliacao(*m_banco, catalogo::catalogoEmbutido(), m_area, a, 2, R"({"nome":"x"})");
+      },
+      fechada);
   refusa([&] { importarConciliacao(*m_banco, api::clientePadrao(), m_area, catalogo::catalogoEmbutido()); },
          "A conciliação “Área” já foi concluída.");
 

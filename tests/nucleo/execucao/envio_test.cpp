@@ -46,7 +46,10 @@ TEST(LerResultadosLote, IndiceDecideAntesDaPosicao) {
     bool ambigua;
   };
   const std::vector<Caso> casos = {
-      {R"([{"indice": 2, "id": "c"}, {"indice": 1, "id": "b"}, {"indice": 0, "id": "a"}])", 3, {"a", "b", "c"}, false},
+      {R"([{"indice": 2, "id": "c"}, {"indice": 1, "id": "b"}, {"indice": 0, "id": "a"}])",
+       3,
+       {"a", "b", "c"},
+       false},
       {R"([{"id": "a"}, {"id": "b"}])", 3, {"a", "b", "-"}, false},
       {R"([{"indice": 1, "id": "b"}])", 3, {"-", "b", "-"}, false},
       {R"([{"indice": null, "id": "a"}, {"indice": 2.0, "id": "c"}])", 3, {"a", "-", "c"}, false},
@@ -54,10 +57,16 @@ TEST(LerResultadosLote, IndiceDecideAntesDaPosicao) {
       {R"([{"indice": 2, "id": "c"}, {"id": "b"}])", 3, {"-", "b", "c"}, false},
       {R"([1, {"id": "b"}])", 2, {"x", "b"}, false},
       // The same row twice: that row and the rows nobody named are undetermined.
-      {R"([{"indice": 0, "id": "a"}, {"indice": 0, "id": "a2"}, {"indice": 2, "id": "c"}])", 3, {"?", "?", "c"}, true},
+      {R"([{"indice": 0, "id": "a"}, {"indice": 0, "id": "a2"}, {"indice": 2, "id": "c"}])",
+       3,
+       {"?", "?", "c"},
+       true},
       {R"([{"indice": 1, "id": "b"}, {"id": "b2"}])", 2, {"?", "?"}, true},
       // A row outside the batch, or an `indice` that names no row.
-      {R"([{"indice": 0, "id": "a"}, {"indice": 3, "id": "z"}, {"indice": 2, "id": "c"}])", 3, {"a", "?", "c"}, true},
+      {R"([{"indice": 0, "id": "a"}, {"indice": 3, "id": "z"}, {"indice": 2, "id": "c"}])",
+       3,
+       {"a", "?", "c"},
+       true},
       {R"([{"indice": -1}, {"indice": 1, "id": "b"}])", 2, {"?", "b"}, true},
       {R"([{"indice": "0"}, {"indice": 1, "id": "b"}])", 2, {"?", "b"}, true},
       {R"([{"indice": 0.5}, {"indice": 1, "id": "b"}])", 2, {"?", "b"}, true},
@@ -71,7 +80,8 @@ TEST(LerResultadosLote, IndiceDecideAntesDaPosicao) {
     ASSERT_EQ(l.entradas.size(), caso.linhas);
     for (std::size_t p = 0; p < caso.linhas; ++p) {
       std::string obtido = l.indeterminadas[p] ? "?" : "-";
-      if (l.entradas[p]) obtido = l.entradas[p]->is_object() ? (*l.entradas[p])["id"].get<std::string>() : "x";
+      if (l.entradas[p])
+        obtido = l.entradas[p]->is_object() ? (*l.entradas[p])["id"].get<std::string>() : "x";
       EXPECT_EQ(obtido, caso.esperado[p]) << p;
     }
   }

@@ -221,8 +221,8 @@ TEST_F(Motor, ResultadosDeLoteForaDeOrdemValemPeloIndice) {
 TEST_F(Motor, IndiceRepetidoOuForaDoLoteRepeteOLoteECaiParaUmAUm) {
   struct Caso {
     std::string forma;
-    bool sempre;                       // every answer so worded (replays too), or only the first
-    std::set<int> indeterminadas;      // rows left to single sends
+    bool sempre;                   // every answer so worded (replays too), or only the first
+    std::set<int> indeterminadas;  // rows left to single sends
   };
   // Batch of 5: "indiceRepetido" names row 0 twice (rows 0 and 4 undetermined),
   // "indiceForaDoLote" names row 5 (row 4 undetermined).
@@ -535,7 +535,8 @@ TEST_F(Motor, RespostaQueNaoChegaEsgotaOTempoERepeteComAMesmaChave) {
     }
     const int inicio = modo == "criar" ? 100 : 0;
     const auto job = criarJob(2, modo, inicio);
-    plataforma().falhas(Json{{"roteiro", Json::array({Json{{"tipo", "atraso"}, {"atrasoMs", 4000}, {"depois", true}}})}});
+    plataforma().falhas(
+        Json{{"roteiro", Json::array({Json{{"tipo", "atraso"}, {"atrasoMs", 4000}, {"depois", true}}})}});
     auto c = config(job, modo);
     c.hashArquivo = "h" + prefixo() + modo;
     c.regras.paralelismo = 1;
@@ -564,7 +565,8 @@ TEST_F(Motor, RespostaQueNaoChegaEsgotaOTempoERepeteComAMesmaChave) {
 
 TEST_F(Motor, PausaCortaAEsperaQueSegueUmTempoEsgotado) {
   const auto job = criarJob(1, "upsert");
-  plataforma().falhas(Json{{"roteiro", Json::array({Json{{"tipo", "atraso"}, {"atrasoMs", 3000}, {"depois", true}}})}});
+  plataforma().falhas(
+      Json{{"roteiro", Json::array({Json{{"tipo", "atraso"}, {"atrasoMs", 3000}, {"depois", true}}})}});
   MotorImportacao m(config(job, "upsert"), db(), cliente());
   std::atomic<bool> esperando{false};
   m.definirAjusteEspera([&](std::chrono::milliseconds) {

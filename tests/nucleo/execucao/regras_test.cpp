@@ -56,15 +56,21 @@ TEST(Regras, LeitorAplicaPadroesELimites) {
          r.tamanhoLote = 10;
          r.limiteErros = 9007199254740992;
        }},
-      {"fração truncada, limite negativo", {{"paralelismo", 4.9}, {"limiteErros", -3}},
+      {"fração truncada, limite negativo",
+       {{"paralelismo", 4.9}, {"limiteErros", -3}},
        [](Regras& r) {
          r.paralelismo = 4;
          r.limiteErros = 0;
        }},
-      {"campos atualizáveis só textos", {{"camposAtualizaveis", {"nome", 7, "cpf"}}},
-       [](Regras& r) { r.camposAtualizaveis = std::vector<std::string>{"nome", "cpf"}; }},
+      {"campos atualizáveis só textos",
+       {{"camposAtualizaveis", {"nome", 7, "cpf"}}},
+       [](Regras& r) {
+         r.camposAtualizaveis = std::vector<std::string>{"nome", "cpf"};
+       }},
       {"booleanos",
-       {{"usarLote", false}, {"verificarExistentes", false}, {"aplicarCorrecoes", true},
+       {{"usarLote", false},
+        {"verificarExistentes", false},
+        {"aplicarCorrecoes", true},
         {"naoSobrescreverComVazio", false}},
        [](Regras& r) {
          r.usarLote = false;
@@ -82,7 +88,8 @@ TEST(Regras, LeitorAplicaPadroesELimites) {
 }
 
 TEST(Regras, ValorDesconhecidoEErroNaoPadrao) {
-  for (const Json& j : {Json{{"modo", "apagar"}}, Json{{"aoDuplicar", "Ignorar"}}, Json{{"politicaErro", "parar"}}}) {
+  for (const Json& j :
+       {Json{{"modo", "apagar"}}, Json{{"aoDuplicar", "Ignorar"}}, Json{{"politicaErro", "parar"}}}) {
     SCOPED_TRACE(j.dump());
     EXPECT_THROW(lerRegras(j), ErroRegras);
   }

@@ -174,7 +174,11 @@ TEST(DetectarConfigOrigem, ArquivosExportadosComRespostaConhecida) {
       {.delimitador = ';', .colunas = 3, .traco = Traco::rodape, .encoding = "windows-1252", .semente = 13},
       {.delimitador = ';', .colunas = 8, .traco = Traco::semCabecalho, .semente = 14},
       {.delimitador = ',', .colunas = 4, .traco = Traco::semCabecalho, .crlf = false, .semente = 15},
-      {.delimitador = '|', .colunas = 30, .traco = Traco::semCabecalho, .encoding = "utf-8-bom", .semente = 16},
+      {.delimitador = '|',
+       .colunas = 30,
+       .traco = Traco::semCabecalho,
+       .encoding = "utf-8-bom",
+       .semente = 16},
       {.delimitador = '\t', .colunas = 3, .traco = Traco::semCabecalho, .semente = 17},
   };
   for (const auto& pedido : casos) {
@@ -209,11 +213,12 @@ TEST(DetectarConfigOrigem, ListaComValorDecimalEObservacaoEmDuasLinhas) {
   EXPECT_EQ(detectado.linhaCabecalho, 1);
   config = mesclarConfigOrigem(config, detectado);
   auto origem = lerOrigem(config);
-  EXPECT_EQ(origem->cabecalhos(), (V{"Nome", "CPF", "E-mail", "Celular", "Nascimento", "Curso", "Valor", "Observação"}));
+  EXPECT_EQ(origem->cabecalhos(),
+            (V{"Nome", "CPF", "E-mail", "Celular", "Nascimento", "Curso", "Valor", "Observação"}));
   const auto linhas = origem->amostra(300);
   ASSERT_EQ(linhas.size(), 200u);
-  EXPECT_EQ(linhas[0], (V{"Aluno 1", "10000000001", "a1@x.com.br", "(11) 900000001", "01/02/2000", "Direito", "101,01",
-                         "sem obs"}));
+  EXPECT_EQ(linhas[0], (V{"Aluno 1", "10000000001", "a1@x.com.br", "(11) 900000001", "01/02/2000", "Direito",
+                          "101,01", "sem obs"}));
   EXPECT_EQ(linhas[5][7], "pagou em\nduas vezes");
 }
 

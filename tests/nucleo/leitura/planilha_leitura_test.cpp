@@ -181,7 +181,6 @@ TEST(GerarPlanilha, AbasEmOrdemNomesCortadosTextosNumerosELarguras) {
   EXPECT_NE(folha.find("<col min=\"2\" max=\"2\" width=\"12."), std::string::npos);
 }
 
-
 // Short lists written by the npm "xlsx" package keep their Workbook stream in the compound
 // file's mini stream, which FreeXL refused; each twin holds the same cells in a stream past
 // 4,096 bytes (column widths on 256 columns make it long).
@@ -210,7 +209,8 @@ TEST(XlsPequena, LeAsMesmasLinhasQueAGemeaGrande) {
   const auto alunos = matrizDaPlanilha(tres, "Alunos", "").linhas;
   ASSERT_EQ(alunos.size(), 6u);
   EXPECT_EQ(alunos[0], (std::vector<std::string>{"Nome", "CPF", "Nascimento", "Mensalidade", "Parcelas"}));
-  EXPECT_EQ(alunos[1], (std::vector<std::string>{"Ana Lima", "123.456.789-09", "2000-02-01", "1,234.50", "10"}));
+  EXPECT_EQ(alunos[1],
+            (std::vector<std::string>{"Ana Lima", "123.456.789-09", "2000-02-01", "1,234.50", "10"}));
   EXPECT_EQ(alunos[4], (std::vector<std::string>{"Dani Alves", "529.982.247-25", "1998-03-09", "-15", "6"}));
   EXPECT_EQ(matrizDaPlanilha(tres, "Turmas", "").linhas,
             (Linhas{{"Código", "Curso", "Início", "Valor do contrato"},
@@ -224,8 +224,8 @@ TEST(XlsPequena, LeAsMesmasLinhasQueAGemeaGrande) {
 // the content first, zero bytes up to the mini-stream cutoff; a stream needing more than one
 // FAT sector too.
 TEST(XlsPequena, FluxoReembaladoLeDeVolta) {
-  for (std::size_t tamanho : {std::size_t{0}, std::size_t{100}, std::size_t{4095}, std::size_t{4096},
-                              std::size_t{70000}}) {
+  for (std::size_t tamanho :
+       {std::size_t{0}, std::size_t{100}, std::size_t{4095}, std::size_t{4096}, std::size_t{70000}}) {
     std::string conteudo(tamanho, '\0');
     for (std::size_t i = 0; i < tamanho; ++i) conteudo[i] = static_cast<char>('a' + i % 26);
     const auto cfb = cfbComUmFluxo("Workbook", conteudo);
@@ -243,7 +243,8 @@ TEST(XlsPequena, FluxoReembaladoLeDeVolta) {
 // FreeXL reads from a path: the workbook passes through a temporary file, which no reading
 // leaves behind, whether it succeeds or fails.
 TEST(XlsPequena, ArquivoTemporarioNaoFica) {
-  const auto pasta = std::filesystem::temp_directory_path() / ("quarvo-teste-tmp-" + std::to_string(::getpid()));
+  const auto pasta =
+      std::filesystem::temp_directory_path() / ("quarvo-teste-tmp-" + std::to_string(::getpid()));
   std::filesystem::create_directories(pasta);
   const char* antes = std::getenv("TMPDIR");
   const std::string tmpAntes = antes ? antes : "";

@@ -86,8 +86,8 @@ TEST_F(Estado, VoltarMantemPassosSeguintesHabilitados) {
   struct Caso {
     ChavePasso passo;
     bool habilitado;
-  } casos[] = {{ChavePasso::Destino, true},    {ChavePasso::Arquivo, true},    {ChavePasso::Mapeamento, true},
-               {ChavePasso::Tratativas, true}, {ChavePasso::Regras, true},     {ChavePasso::Simulacao, false},
+  } casos[] = {{ChavePasso::Destino, true},    {ChavePasso::Arquivo, true}, {ChavePasso::Mapeamento, true},
+               {ChavePasso::Tratativas, true}, {ChavePasso::Regras, true},  {ChavePasso::Simulacao, false},
                {ChavePasso::Execucao, false}};
   for (const auto& c : casos)
     EXPECT_EQ(m_estado.passoHabilitado(c.passo), c.habilitado) << textoPasso(c.passo);

@@ -44,7 +44,9 @@ class Conciliacao : public AmbienteTelas {
     EXPECT_TRUE(esperar([&] { return !t->ocupado(); }));
     return t;
   }
-  static bool pronta(TelaConciliacao& t) { return esperar([&] { return !t.ocupado(); }); }
+  static bool pronta(TelaConciliacao& t) {
+    return esperar([&] { return !t.ocupado(); });
+  }
 
   std::int64_t area(const std::string& nomeArea) {
     banco::NovaConciliacao a;
@@ -122,9 +124,10 @@ TEST_F(Conciliacao, SemAreasCriaUmaPeloDialogo) {
 TEST_F(Conciliacao, AreaFicaProntaSoQuandoAAnaliseFicaPronta) {
   const std::int64_t id = area("Cursos e instituições");
   const std::int64_t inst = carga(id, "instituicoes", {Json{{"nome", nome("Universidade São Paulo")}}});
-  const std::int64_t cursos = carga(id, "cursos",
-                                    {Json{{"nome", nome("Medicina")}, {"instituicao", nome("universidade  sao paulo")}},
-                                     Json{{"nome", nome("Direito")}, {"instituicao", nome("Outra")}}});
+  const std::int64_t cursos =
+      carga(id, "cursos",
+            {Json{{"nome", nome("Medicina")}, {"instituicao", nome("universidade  sao paulo")}},
+             Json{{"nome", nome("Direito")}, {"instituicao", nome("Outra")}}});
   execucao::vincularCargas(db(), {.conciliacaoId = id,
                                   .nome = "Instituição do curso",
                                   .jobDependenteId = cursos,
@@ -135,8 +138,8 @@ TEST_F(Conciliacao, AreaFicaProntaSoQuandoAAnaliseFicaPronta) {
   auto t = tela();
   ASSERT_TRUE(esperar([&] { return t->analise().has_value() && !t->ocupado(); }));
   EXPECT_EQ(t->area()->status, "rascunho");
-  EXPECT_EQ(t->avisoAnalise()->text(),
-            QStringLiteral("A importação está bloqueada: corrija 0 registro(s), 1 vínculo(s) e 0 duplicidade(s) entre cargas."));
+  EXPECT_EQ(t->avisoAnalise()->text(), QStringLiteral("A importação está bloqueada: corrija 0 registro(s), 1 "
+                                                      "vínculo(s) e 0 duplicidade(s) entre cargas."));
   EXPECT_EQ(figuras(*t), (QStringList{"Cargas=2", "Registros temporários=3", "Prontos=3", "Com erro=0",
                                       "Vínculos pendentes=1", "Duplicados entre cargas=0"}));
   EXPECT_FALSE(t->botaoImportar()->isEnabled());
@@ -165,7 +168,8 @@ TEST_F(Conciliacao, AreaFicaProntaSoQuandoAAnaliseFicaPronta) {
   EXPECT_TRUE(t->editor()->isVisible());
   t->textoEditor()->setPlainText(QStringLiteral("[1, 2]"));
   t->botaoSalvarEditor()->click();
-  ASSERT_TRUE(esperar([&] { return t->erroEditor()->text() == QStringLiteral("O registro deve ser um objeto JSON"); }));
+  ASSERT_TRUE(esperar(
+      [&] { return t->erroEditor()->text() == QStringLiteral("O registro deve ser um objeto JSON"); }));
 
   const QString corrigido = QString::fromStdString(
       Json{{"nome", nome("Direito")}, {"instituicao", nome("Universidade Sao Paulo")}}.dump());
@@ -214,8 +218,10 @@ TEST_F(Conciliacao, VinculoCriadoNaTelaEImportacaoNaOrdemComOsIds) {
   escolher(t->comboChaveReferencia(), QStringLiteral("nome"));
   for (auto* b : t->formularioVinculo()->findChildren<QPushButton*>())
     if (b->text() == QStringLiteral("Salvar e conferir")) b->click();
-  ASSERT_TRUE(esperar([&] { return textosNotificados(t.get()).contains(QStringLiteral("Vínculo adicionado e conferido")); }));
-  ASSERT_TRUE(esperar([&] { return t->vinculos().size() == 1 && t->area()->status == "pronta" && !t->ocupado(); }));
+  ASSERT_TRUE(esperar(
+      [&] { return textosNotificados(t.get()).contains(QStringLiteral("Vínculo adicionado e conferido")); }));
+  ASSERT_TRUE(
+      esperar([&] { return t->vinculos().size() == 1 && t->area()->status == "pronta" && !t->ocupado(); }));
   EXPECT_FALSE(t->formularioVinculo()->isVisible());
   const auto v = banco::listarVinculos(db(), id).at(0);
   EXPECT_EQ(v.jobDependenteId, cursos);
@@ -241,8 +247,10 @@ TEST_F(Conciliacao, VinculoCriadoNaTelaEImportacaoNaOrdemComOsIds) {
   SondaLatencia sonda;  // after the screenshots, whose theme switches are not the import's
   ASSERT_TRUE(esperar([&] { return !t->importando(); }, 60000));
   plataforma().limparFalhas();
-  std::printf("[figura] conciliacao: maior parada da thread de interface no resto da importação: %.1f ms\n", sonda.maximoMs());
-  EXPECT_TRUE(textosNotificados(t.get()).contains(QStringLiteral("Todas as cargas foram importadas com sucesso")));
+  std::printf("[figura] conciliacao: maior parada da thread de interface no resto da importação: %.1f ms\n",
+              sonda.maximoMs());
+  EXPECT_TRUE(
+      textosNotificados(t.get()).contains(QStringLiteral("Todas as cargas foram importadas com sucesso")));
   ASSERT_TRUE(esperar([&] { return t->area() && t->area()->status == "concluida" && !t->ocupado(); }));
 
   // Every course carries the id of the institution created before it.
@@ -278,18 +286,28 @@ TEST_F(Conciliacao, CicloEntreCargasFalhaAntesDeEnviarEMantemAArea) {
   const std::int64_t id = area("Ciclo");
   const std::int64_t a = carga(id, "instituicoes", {Json{{"nome", nome("A")}, {"par", nome("B")}}});
   const std::int64_t b = carga(id, "cursos", {Json{{"nome", nome("B")}, {"par", nome("A")}}});
-  execucao::vincularCargas(db(), {.conciliacaoId = id, .nome = "a para b", .jobDependenteId = a, .campoOrigem = "par",
-                                  .jobReferenciaId = b, .campoReferencia = "nome", .campoDestino = "codigo"});
-  execucao::vincularCargas(db(), {.conciliacaoId = id, .nome = "b para a", .jobDependenteId = b, .campoOrigem = "par",
-                                  .jobReferenciaId = a, .campoReferencia = "nome", .campoDestino = "instituicao_id"});
+  execucao::vincularCargas(db(), {.conciliacaoId = id,
+                                  .nome = "a para b",
+                                  .jobDependenteId = a,
+                                  .campoOrigem = "par",
+                                  .jobReferenciaId = b,
+                                  .campoReferencia = "nome",
+                                  .campoDestino = "codigo"});
+  execucao::vincularCargas(db(), {.conciliacaoId = id,
+                                  .nome = "b para a",
+                                  .jobDependenteId = b,
+                                  .campoOrigem = "par",
+                                  .jobReferenciaId = a,
+                                  .campoReferencia = "nome",
+                                  .campoDestino = "instituicao_id"});
   auto t = tela();
   ASSERT_TRUE(esperar([&] { return t->area() && t->area()->status == "pronta" && !t->ocupado(); }));
   plataforma().limparLog();
   responderPergunta(true);
   t->botaoImportar()->click();
   ASSERT_TRUE(esperar([&] { return !t->importando() && !t->ocupado(); }, 30000));
-  EXPECT_TRUE(textosNotificados(t.get()).contains(QString::fromUtf8(execucao::kMensagemCiclo.data(),
-                                                                    static_cast<int>(execucao::kMensagemCiclo.size()))));
+  EXPECT_TRUE(textosNotificados(t.get()).contains(
+      QString::fromUtf8(execucao::kMensagemCiclo.data(), static_cast<int>(execucao::kMensagemCiclo.size()))));
   EXPECT_EQ(banco::buscarConciliacao(db(), id)->status, "pronta");
   EXPECT_TRUE(plataforma().log().empty());
   EXPECT_EQ(banco::contarLinhas(db(), a).pendente, 1);

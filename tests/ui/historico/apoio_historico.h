@@ -36,7 +36,8 @@ class AmbienteTelas : public ::testing::Test {
     s_plataforma = std::make_unique<PlataformaTeste>();
     s_cliente = std::make_unique<api::ClienteApi>(s_plataforma->url(), s_plataforma->politica());
     s_dados = s_plataforma->entrar("ana@exemplo.com.br", "senha-ana");
-    s_cliente->definirCredenciais(api::Credenciais{s_dados["access_token"].get<std::string>(), s_dados["tenant"]["id"]});
+    s_cliente->definirCredenciais(
+        api::Credenciais{s_dados["access_token"].get<std::string>(), s_dados["tenant"]["id"]});
   }
   static void TearDownTestSuite() {
     s_cliente.reset();
@@ -49,7 +50,8 @@ class AmbienteTelas : public ::testing::Test {
     for (char& c : nome)
       if (c == '/') c = '_';
     m_prefixo = "T" + nome + std::to_string(::getpid());
-    m_pasta = std::filesystem::temp_directory_path() / ("quarvo-telas-" + std::to_string(::getpid()) + "-" + nome);
+    m_pasta =
+        std::filesystem::temp_directory_path() / ("quarvo-telas-" + std::to_string(::getpid()) + "-" + nome);
     std::filesystem::remove_all(m_pasta);
     std::filesystem::create_directories(m_pasta);
     m_banco = banco::Banco::abrir(m_pasta / "importador.db");
@@ -75,7 +77,9 @@ class AmbienteTelas : public ::testing::Test {
         .json("POST", "/api/admin/importador/" + destino, dados, PlataformaTeste::cabecalhosDe(s_dados))["id"]
         .dump();
   }
-  std::size_t registrosNaPlataforma(const std::string& destino) { return plataforma().registros(destino, 1).size(); }
+  std::size_t registrosNaPlataforma(const std::string& destino) {
+    return plataforma().registros(destino, 1).size();
+  }
 
   // A prepared job ("pronto") of `destino` with one pending row per payload (lines 2, 3, ...);
   // the natural key is "nome:<nome>" when the payload has a name.
@@ -95,7 +99,8 @@ class AmbienteTelas : public ::testing::Test {
     std::vector<banco::NovaLinha> linhas;
     for (std::size_t i = 0; i < payloads.size(); ++i) {
       banco::NovaLinha l{.linha = static_cast<std::int64_t>(i) + 2, .payload = payloads[i]};
-      if (payloads[i].contains("nome")) l.chaveDedupe = "nome:" + comum::minusculas(payloads[i]["nome"].get<std::string>());
+      if (payloads[i].contains("nome"))
+        l.chaveDedupe = "nome:" + comum::minusculas(payloads[i]["nome"].get<std::string>());
       linhas.push_back(std::move(l));
     }
     banco::inserirLinhas(db(), job, linhas);
@@ -104,8 +109,9 @@ class AmbienteTelas : public ::testing::Test {
 
   // Sends the job's pending rows with the engine, as a run from the wizard does.
   banco::ContagemLinhas rodarMotor(std::int64_t job) {
-    auto motor = execucao::motorParaJob(*banco::buscarJob(db(), job), catalogo::catalogoEmbutido(), db(), cliente(),
-                                        {.chavesPendentes = banco::listarChavesPendentes(db(), job)});
+    auto motor =
+        execucao::motorParaJob(*banco::buscarJob(db(), job), catalogo::catalogoEmbutido(), db(), cliente(),
+                               {.chavesPendentes = banco::listarChavesPendentes(db(), job)});
     return motor->executar();
   }
 

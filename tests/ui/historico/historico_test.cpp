@@ -17,9 +17,9 @@
 #include "ui/historico/tela_historico.h"
 #include "ui/kit/caixas.h"
 #include "ui/kit/estado_vazio.h"
+#include "ui/kit/etiquetas.h"
 #include "ui/kit/figura.h"
 #include "ui/kit/painel.h"
-#include "ui/kit/etiquetas.h"
 #include "ui/shell/dados_inicio.h"
 #include "ui/shell/moldura.h"
 #include "ui/shell/tela_inicio.h"
@@ -146,7 +146,8 @@ TEST_F(Historico, DetalheMostraContagensLinhasComErroELog) {
     return QString::fromStdString(arquivo.string());
   });
   d->botaoExportar()->click();
-  ASSERT_TRUE(esperar([&] { return textosNotificados(t.get()).contains(QStringLiteral("Relatório salvo")); }));
+  ASSERT_TRUE(
+      esperar([&] { return textosNotificados(t.get()).contains(QStringLiteral("Relatório salvo")); }));
   ui::kit::definirDialogoSalvar({});
   EXPECT_EQ(proposto, QStringLiteral("relatorio-importacao-%1.xlsx").arg(job));
   std::ifstream in(arquivo, std::ios::binary);
@@ -162,7 +163,8 @@ TEST_F(Historico, DetalheMostraContagensLinhasComErroELog) {
   EXPECT_EQ(d->botaoContinuar()->text(), QStringLiteral("Continuar envio (2)"));
   EXPECT_FALSE(d->botaoReabrir()->isVisible());
   d->reabrirErros();
-  ASSERT_TRUE(esperar([&] { return textosNotificados(t.get()).contains(QStringLiteral("Nada a reprocessar")); }));
+  ASSERT_TRUE(
+      esperar([&] { return textosNotificados(t.get()).contains(QStringLiteral("Nada a reprocessar")); }));
   EXPECT_EQ(banco::contarLinhas(db(), job).pendente, 2);
 }
 
@@ -207,14 +209,16 @@ TEST_F(Historico, RetomarDoInicioAbreODetalheUmaVezEContinuarAteOFimLimpaOBadge)
   d = historico->abrirDetalhe(job);
   ASSERT_TRUE(esperar([&] { return d->botaoContinuar()->isVisible(); }));
   const std::size_t antes = registrosNaPlataforma("cargos");
-  const std::uint64_t desde = plataforma().log().empty() ? 0 : plataforma().log().back()["seq"].get<std::uint64_t>();
+  const std::uint64_t desde =
+      plataforma().log().empty() ? 0 : plataforma().log().back()["seq"].get<std::uint64_t>();
   SondaLatencia sonda;
   d->botaoContinuar()->click();
   EXPECT_TRUE(d->continuando());
   EXPECT_TRUE(d->botaoPausar()->isVisible());
   EXPECT_FALSE(d->botaoReabrir()->isEnabled() && d->botaoReabrir()->isVisible());
   ASSERT_TRUE(esperar([&] { return !d->continuando(); }, 30000));
-  std::printf("[figura] historico: maior parada da thread de interface ao continuar um job: %.1f ms\n", sonda.maximoMs());
+  std::printf("[figura] historico: maior parada da thread de interface ao continuar um job: %.1f ms\n",
+              sonda.maximoMs());
   EXPECT_TRUE(textosNotificados(&m).contains(QStringLiteral("5 importado(s), 0 erro(s)")));
   EXPECT_EQ(registrosNaPlataforma("cargos"), antes + 5);
   EXPECT_EQ(banco::buscarJob(db(), job)->status, "concluido");
@@ -231,7 +235,9 @@ TEST_F(Historico, RetomarDoInicioAbreODetalheUmaVezEContinuarAteOFimLimpaOBadge)
 
 TEST_F(Historico, PausarDeixaAsLinhasRestantesNaFila) {
   const std::int64_t job = prepararJob("cargos", cargos(60, "p"));
-  banco::atualizarJob(db(), job, {{"status", "pausado"}, {"config_json", R"({"regras":{"usarLote":false,"paralelismo":1}})"}});
+  banco::atualizarJob(
+      db(), job,
+      {{"status", "pausado"}, {"config_json", R"({"regras":{"usarLote":false,"paralelismo":1}})"}});
   // Slow answers, so the pause lands mid-run.
   plataforma().falhas(Json{{"taxaAtraso", 1.0}, {"atrasoMs", 40}});
   auto t = tela();
@@ -272,7 +278,8 @@ TEST_F(Historico, DesfazerRemoveSoOsCriadosEPedeConfirmacao) {
   responderPergunta(false, [&](QMessageBox* caixa) { pergunta = caixa->text(); });
   d->botaoDesfazer()->click();
   EXPECT_EQ(pergunta,
-            QStringLiteral("Isto vai EXCLUIR do sistema os registros criados por esta importação. Deseja continuar?"));
+            QStringLiteral(
+                "Isto vai EXCLUIR do sistema os registros criados por esta importação. Deseja continuar?"));
   EXPECT_EQ(registrosNaPlataforma("cargos"), antes);
 
   responderPergunta(true, [&](QMessageBox* caixa) {
@@ -303,7 +310,7 @@ TEST_F(Historico, DesfazerConta404ComoRemovidoE500ComoFalha) {
   plataforma().json("DELETE", "/api/admin/importador/cargos/" + *linhas[2].registroId, std::nullopt,
                     PlataformaTeste::cabecalhosDe(s_dados));
   plataforma().falhas(Json{{"roteiro", Json::array({Json{{"tipo", "ok"}, {"metodo", "DELETE"}},
-                                                     Json{{"tipo", "500"}, {"metodo", "DELETE"}}})}});
+                                                    Json{{"tipo", "500"}, {"metodo", "DELETE"}}})}});
   auto t = tela();
   DetalheJob* d = abrir(*t, job);
   responderPergunta(true);
@@ -347,13 +354,15 @@ TEST_F(Historico, DestinoForaDoCatalogoNaoDesfazENemContinua) {
             QStringLiteral("Este destino não permite exclusão automática, então não pode ser desfeito."));
   EXPECT_FALSE(d->botaoDesfazer()->isVisible());
   d->desfazer();
-  EXPECT_TRUE(textosNotificados(t.get()).contains(QStringLiteral("Destino não encontrado no catálogo desta versão")));
+  EXPECT_TRUE(
+      textosNotificados(t.get()).contains(QStringLiteral("Destino não encontrado no catálogo desta versão")));
 
   banco::atualizarJob(db(), job, {{"status", "executando"}});
   d->botaoContinuar()->click();
   ASSERT_TRUE(esperar([&] { return !d->continuando(); }, 30000));
   bool mensagem = false;
-  for (const auto& texto : textosNotificados(t.get())) mensagem |= texto.contains(QStringLiteral("não existe mais no catálogo"));
+  for (const auto& texto : textosNotificados(t.get()))
+    mensagem |= texto.contains(QStringLiteral("não existe mais no catálogo"));
   EXPECT_TRUE(mensagem);
   EXPECT_EQ(banco::buscarJob(db(), job)->status, "pausado");
   EXPECT_EQ(banco::contarLinhas(db(), job).pendente, 1);
@@ -369,7 +378,8 @@ TEST_F(Historico, BancoTravadoPorOutroProcessoMostraAMensagemDoBanco) {
   db().definirEsperaBloqueio(std::chrono::milliseconds(50));
   outro->executarSql("BEGIN EXCLUSIVE");
   d->botaoReabrir()->click();
-  ASSERT_TRUE(esperar([&] { return textosNotificados(t.get()).contains(QStringLiteral("database is locked")); }));
+  ASSERT_TRUE(
+      esperar([&] { return textosNotificados(t.get()).contains(QStringLiteral("database is locked")); }));
   outro->executarSql("ROLLBACK");
   EXPECT_EQ(banco::contarLinhas(db(), job).erro, 1);
 }

@@ -12,9 +12,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
-#include <stdexcept>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 #include "../apoio/apoio_ui.h"
 #include "ui/kit/barra_passos.h"
@@ -30,8 +30,8 @@
 #include "ui/kit/icones.h"
 #include "ui/kit/marca.h"
 #include "ui/kit/notificacoes.h"
-#include "ui/kit/segundo_plano.h"
 #include "ui/kit/painel.h"
+#include "ui/kit/segundo_plano.h"
 #include "ui/kit/tema.h"
 #include "ui/kit/tipografia.h"
 
@@ -341,8 +341,12 @@ TEST(SegundoPlano, ResultadoFalhaEDonoDestruido) {
   bool chamou = false;
   auto* efemero = new QObject;
   quarvo::ui::emSegundoPlano(
-      efemero, [] { QThread::msleep(50); return 1; }, [&](int) { chamou = true; },
-      [&](const QString&) { chamou = true; });
+      efemero,
+      [] {
+        QThread::msleep(50);
+        return 1;
+      },
+      [&](int) { chamou = true; }, [&](const QString&) { chamou = true; });
   delete efemero;
   QTest::qWait(200);
   EXPECT_FALSE(chamou);
