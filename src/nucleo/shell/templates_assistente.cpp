@@ -118,9 +118,9 @@ MapeamentosCasados casarMapeamentos(const Json& lista, const std::vector<std::st
   return r;
 }
 
-std::int64_t salvarTemplateAssistente(ImportacaoProvider& estado, banco::Banco& banco,
-                                      const std::string& nome, const std::string& descricao,
-                                      std::optional<std::int64_t> tenantId) {
+banco::DadosTemplate dadosTemplateAssistente(const ImportacaoProvider& estado, const std::string& nome,
+                                             const std::string& descricao,
+                                             std::optional<std::int64_t> tenantId) {
   if (!estado.destino()) throw std::invalid_argument("Escolha o destino da importação");
   std::string nomeLimpo = comum::aparar(nome);
   if (nomeLimpo.empty()) throw std::invalid_argument("Informe o nome do template");
@@ -128,14 +128,21 @@ std::int64_t salvarTemplateAssistente(ImportacaoProvider& estado, banco::Banco& 
 
   banco::DadosTemplate dados;
   dados.id = estado.templateId();
-  dados.nome = nomeLimpo;
+  dados.nome = std::move(nomeLimpo);
   dados.destino = estado.destino()->chave;
   dados.tenantId = tenantId;
-  if (!descricaoLimpa.empty()) dados.descricao = descricaoLimpa;
+  if (!descricaoLimpa.empty()) dados.descricao = std::move(descricaoLimpa);
   dados.versaoCatalogo = catalogo::catalogoEmbutido().versao;
   dados.config = serializarConfig(estado);
+  return dados;
+}
+
+std::int64_t salvarTemplateAssistente(ImportacaoProvider& estado, banco::Banco& banco,
+                                      const std::string& nome, const std::string& descricao,
+                                      std::optional<std::int64_t> tenantId) {
+  const banco::DadosTemplate dados = dadosTemplateAssistente(estado, nome, descricao, tenantId);
   std::int64_t id = banco::salvarTemplate(banco, dados);
-  estado.definirTemplate(id, nomeLimpo);
+  estado.definirTemplate(id, dados.nome);
   return id;
 }
 

@@ -41,6 +41,14 @@ struct MapeamentosCasados {
 MapeamentosCasados casarMapeamentos(const nlohmann::ordered_json& lista,
                                     const std::vector<std::string>& cabecalhos);
 
+// What salvarTemplateAssistente writes, for a caller that writes it elsewhere (a screen saves
+// off its thread, then records the template with definirTemplate(id, dados.nome)). `nome` and
+// `descricao` are trimmed; an empty description becomes null; `id` is the state's templateId.
+// Throws std::invalid_argument without a destination or with a blank name. Reads the state only.
+banco::DadosTemplate dadosTemplateAssistente(const ImportacaoProvider& estado, const std::string& nome,
+                                             const std::string& descricao,
+                                             std::optional<std::int64_t> tenantId);
+
 // Saves the state as a template (updating the one in templateId, if any) and records it in the
 // state. `nome` and `descricao` are trimmed; an empty description is stored as null. Throws
 // std::invalid_argument without a destination or with a blank name, ErroBanco on a store

@@ -2,6 +2,9 @@
 
 #include <QHash>
 
+#include "ui/assistente/tela_assistente.h"
+#include "ui/shell/moldura.h"
+
 namespace quarvo::ui {
 
 namespace {
@@ -34,6 +37,7 @@ void registrarTelasAssistente() {
   // simulacao, execucao
 
   // the wizard frame itself (section "importar")
+  Moldura::registrarTela(QStringLiteral("importar"), [](Moldura& m) -> QWidget* { return new TelaAssistente(m); });
 }
 
 }  // namespace quarvo::ui

@@ -64,6 +64,8 @@ QFrame[papel="separador"] { background: ${borda}; border: none; min-width: 1px; 
 QFrame[papel="dialogo"] { background: ${superficie}; border: 1px solid ${bordaForte}; border-radius: 14px; }
 QFrame[papel="rodapeDialogo"] { background: transparent; border: none; border-top: 1px solid ${borda}; }
 QFrame[papel="barraTopo"] { background: ${superficie}; border: none; border-bottom: 1px solid ${borda}; }
+QFrame[papel="caixaInfo"] { background: ${marcaSuave}; border: 1px solid ${borda}; border-radius: 8px; }
+QFrame[papel="caixaAviso"] { background: ${avisoSuave}; border: 1px solid ${aviso}; border-radius: 8px; }
 QFrame[papel="vazio"] { background: transparent; border: 1px dashed ${bordaForte}; border-radius: 14px; }
 
 QPushButton { background: ${superficie2}; color: ${texto}; border: 1px solid ${bordaForte};
@@ -86,6 +88,16 @@ QPushButton[variante="secao"] { background: transparent; border: 1px solid trans
   padding: 7px 6px; border-radius: 8px; font-size: 13px; }
 QPushButton[variante="secao"]:hover { background: ${superficie2}; color: ${texto}; }
 QPushButton[variante="secao"]:checked { background: ${marcaSuave}; color: ${texto}; }
+QPushButton[variante="passo"] { background: transparent; border: 1px solid transparent; color: ${textoSuave};
+  padding: 6px 10px; border-radius: 8px; font-weight: 500; }
+QPushButton[variante="passo"]:hover { background: ${superficie2}; color: ${texto}; }
+QPushButton[variante="passo"]:focus { border-color: ${marca}; }
+QPushButton[variante="passo"]:disabled { color: ${textoFraco}; }
+QPushButton[variante="passo"][estadoPasso="feito"] { color: ${texto}; }
+QPushButton[variante="passo"][estadoPasso="atual"] { background: ${marcaSuave}; color: ${texto};
+  border-color: ${marca}; font-weight: 700; }
+QFrame[papel="barraPassos"] { background: ${superficie}; border: none; border-bottom: 1px solid ${borda}; }
+QFrame[papel="rodapeAssistente"] { background: ${superficie}; border: none; border-top: 1px solid ${borda}; }
 QPushButton[variante="opcao"] { background: ${superficie2}; border: 1px solid ${borda}; text-align: left;
   padding: 10px 12px; font-weight: 500; }
 QPushButton[variante="opcao"]:hover { border-color: ${marca}; }

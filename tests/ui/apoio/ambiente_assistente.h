@@ -1,0 +1,116 @@
+#pragma once
+// What the wizard's screen tests run against: the stand-in platform on a loopback port (signed
+// in as ana@exemplo.com.br of tenant 1), a real store in a temporary folder, the wizard state,
+// the notifications and the signed-in frame, shown at the app window's size. The platform is
+// started once per test program (it is slow to start under the sanitizers) and its log and
+// faults are cleared for each environment. UI thread.
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "apoio_ui.h"
+#include "apoio/plataforma_teste.h"
+#include "nucleo/api/cliente_api.h"
+#include "nucleo/banco/banco.h"
+#include "nucleo/shell/importacao_provider.h"
+#include "ui/assistente/passos_assistente.h"
+#include "ui/kit/notificacoes.h"
+#include "ui/shell/assistente_provider.h"
+#include "ui/shell/moldura.h"
+#include "ui/telas.h"
+
+namespace quarvo::teste {
+
+// The stand-in shared by every test of the program; `semente` only counts on the first call.
+inline PlataformaTeste& plataformaAssistente(std::optional<Json> semente = std::nullopt) {
+  static PlataformaTeste p(OpcoesPlataformaTeste{semente, {}, false, true});
+  return p;
+}
+
+class AmbienteAssistente {
+ private:
+  // Declared first so they outlive the screens (members go in reverse order).
+  PlataformaTeste& m_plataforma;
+  api::ClienteApi m_cliente;
+  QTemporaryDir m_pasta;
+  std::unique_ptr<banco::Banco> m_banco;
+
+ public:
+  explicit AmbienteAssistente(PlataformaTeste& plataforma = plataformaAssistente())
+      : m_plataforma(plataforma), m_cliente(plataforma.url(), plataforma.politica()) {
+    iniciarTemaTeste();
+    ui::registrarTelas();
+    plataforma.limparFalhas();
+    plataforma.limparLog();
+    const Json sessao = plataforma.entrar("ana@exemplo.com.br", "senha-ana");
+    m_cliente.definirCredenciais(api::Credenciais{sessao["access_token"].get<std::string>(), sessao["tenant"]["id"]});
+    m_banco = banco::Banco::abrir(std::filesystem::path(m_pasta.path().toStdString()) / "importador.db");
+    estado = std::make_shared<shell::ImportacaoProvider>();
+    assistente = std::make_shared<ui::AssistenteProvider>(estado, [this]() -> banco::Banco& { return *m_banco; });
+
+    janela = std::make_unique<QWidget>();
+    janela->setObjectName(QStringLiteral("Raiz"));
+    auto* layout = new QVBoxLayout(janela.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    notificacoes = new ui::kit::Notificacoes(janela.get());
+
+    ui::Moldura::Contexto c;
+    c.user = sessao["user"];
+    c.tenant = sessao["tenant"];
+    c.assistente = assistente;
+    c.estado = estado;
+    c.cliente = &m_cliente;
+    c.banco = [this]() -> banco::Banco& { return *m_banco; };
+    c.notificacoes = notificacoes;
+    moldura = new ui::Moldura(std::move(c), janela.get());
+    layout->addWidget(moldura);
+    janela->resize(1280, 840);
+    janela->show();
+    notificacoes->raise();
+    QApplication::setActiveWindow(janela.get());
+  }
+
+  ~AmbienteAssistente() {
+    janela.reset();
+    // Work still running on the pool may reach the store and the client.
+    QThreadPool::globalInstance()->waitForDone();
+  }
+
+  banco::Banco& banco() { return *m_banco; }
+  api::ClienteApi& cliente() { return m_cliente; }
+  PlataformaTeste& plataforma() { return m_plataforma; }
+  const QString pasta() const { return m_pasta.path(); }
+
+  // The texts of the notifications on screen, oldest first.
+  QStringList textosNotificacoes() const {
+    QStringList r;
+    for (const auto& i : notificacoes->itens()) r << i.mensagem;
+    return r;
+  }
+
+  std::shared_ptr<shell::ImportacaoProvider> estado;
+  std::shared_ptr<ui::AssistenteProvider> assistente;
+  std::unique_ptr<QWidget> janela;
+  ui::Moldura* moldura = nullptr;  // child of janela
+  ui::kit::Notificacoes* notificacoes = nullptr;
+
+};
+
+// Puts a step factory in place for one test and restores the registered one afterwards (the
+// step screens of other tests in the program keep theirs).
+class PassoTemporario {
+ public:
+  PassoTemporario(const QString& chave, ui::FabricaPasso fabrica)
+      : m_chave(chave), m_anterior(ui::fabricaPasso(chave)) {
+    ui::registrarPasso(chave, std::move(fabrica));
+  }
+  ~PassoTemporario() { ui::registrarPasso(m_chave, m_anterior); }
+
+ private:
+  QString m_chave;
+  ui::FabricaPasso m_anterior;
+};
+
+}  // namespace quarvo::teste
