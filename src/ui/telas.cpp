@@ -1,6 +1,8 @@
 #include "ui/telas.h"
 
 #include "ui/assistente/passos_assistente.h"
+#include "ui/catalogo/tela_diagnostico.h"
+#include "ui/shell/moldura.h"
 
 #include "nucleo/catalogo/catalogo.h"
 #include "nucleo/shell/importacao_provider.h"
@@ -55,6 +57,7 @@ void registrarTelas() {
   });
 
   // diagnostico
+  Moldura::registrarTela(QStringLiteral("diagnostico"), [](Moldura& m) -> QWidget* { return new TelaDiagnostico(m); });
 }
 
 }  // namespace quarvo::ui

@@ -110,6 +110,14 @@ std::vector<Turma> listarTurmas(const ClienteApi& cliente) {
   }
 }
 
+std::string rotuloTurma(const Turma& turma) {
+  std::string r = limparNomeTurma(turma.nome);
+  const std::string ano = turma.ano.is_null() ? std::string() : textoDe(turma.ano);
+  if (!ano.empty()) r += "  " + ano;
+  if (turma.instituicao) r += " (" + *turma.instituicao + ")";
+  return r;
+}
+
 std::optional<Json> consultarDiagnostico(const ClienteApi& cliente) {
   ResultadoApi r = cliente.tentarApi("/api/admin/importador/diagnostico");
   if (!r.ok) return std::nullopt;

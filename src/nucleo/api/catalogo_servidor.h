@@ -49,6 +49,14 @@ std::vector<Turma> turmasDeResposta(const Json& resposta);
 // GET "/api/admin/importador/diagnostico": `dados` when ok, else nullopt.
 std::optional<Json> consultarDiagnostico(const ClienteApi& cliente = clientePadrao());
 
+// How the class selector shows a class: limparNomeTurma of its name, then two blanks and the
+// year when there is one, then " ({instituicao})" when there is an institution. Pure.
+std::string rotuloTurma(const Turma& turma);
+
+// Why an unavailable destination cannot be chosen (the picker's tooltip; the command line's
+// refusal).
+inline constexpr std::string_view kDestinoIndisponivel = "Este módulo não está instalado nesta base";
+
 // A class name for display: en and em dashes removed, runs of two or more white-space
 // characters made one blank, trimmed; nullopt gives "". Pure.
 std::string limparNomeTurma(const std::optional<std::string_view>& nome);

@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include "ui/assistente/tela_assistente.h"
+#include "ui/catalogo/tela_destino.h"
 #include "ui/shell/moldura.h"
 
 namespace quarvo::ui {
@@ -29,6 +30,7 @@ void registrarTelasAssistente() {
   // Each screen registers itself here, one line per step, in the order of the steps.
 
   // destino
+  registrarPasso(QStringLiteral("destino"), [](Moldura& m, QWidget* pai) -> QWidget* { return new TelaDestino(m, pai); });
 
   // arquivo
 

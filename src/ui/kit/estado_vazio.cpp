@@ -49,4 +49,17 @@ QString EstadoVazio::titulo() const {
   return m_titulo->text();
 }
 
+QString EstadoVazio::texto() const {
+  return m_texto->text();
+}
+
+void EstadoVazio::definirTitulo(const QString& titulo) {
+  m_titulo->setText(titulo);
+}
+
+void EstadoVazio::definirTexto(const QString& texto) {
+  m_texto->setText(texto);
+  m_texto->setVisible(!texto.isEmpty());
+}
+
 }  // namespace quarvo::ui::kit

@@ -17,6 +17,10 @@ class EstadoVazio : public QFrame {
   // Adds the action button and returns it.
   QPushButton* definirAcao(const QString& texto);
   QString titulo() const;
+  QString texto() const;
+  void definirTitulo(const QString& titulo);
+  // An empty text hides the line.
+  void definirTexto(const QString& texto);
 
  private:
   QLabel* m_titulo;

@@ -54,6 +54,9 @@ QLabel[papel="erro"] { color: ${erro}; }
 QLabel[papel="marca"] { color: ${marca}; font-weight: 600; }
 QLabel[papel="caixaErro"] { background: ${erroSuave}; color: ${erro}; border: 1px solid ${erro};
   border-radius: 8px; padding: 9px 12px; }
+QLabel[tomFigura="aviso"] { color: ${aviso}; }
+QLabel[tomFigura="erro"] { color: ${erro}; }
+QLabel[tomFigura="sucesso"] { color: ${sucesso}; }
 QLabel[papel="kbd"] { background: ${superficie2}; color: ${textoSuave}; border: 1px solid ${bordaForte};
   border-radius: 5px; padding: 1px 6px; font-size: 11px; font-weight: 600; }
 

@@ -44,17 +44,23 @@ QSize Tag::sizeHint() const {
   return {fm.horizontalAdvance(text()) + 16, fm.height() + 6};
 }
 
-void Tag::paintEvent(QPaintEvent*) {
-  QPainter p(this);
+void pintarTag(QPainter& p, const QRect& area, const QString& texto, Tom tom, const QFont& fonte) {
+  p.save();
   p.setRenderHint(QPainter::Antialiasing);
-  auto [forte, suave] = cores(m_tom);
-  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  auto [forte, suave] = cores(tom);
+  const QRectF r = QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5);
   p.setPen(Qt::NoPen);
   p.setBrush(suave);
   p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
   p.setPen(forte);
-  p.setFont(font());
-  p.drawText(rect(), Qt::AlignCenter, text());
+  p.setFont(fonte);
+  p.drawText(area, Qt::AlignCenter, texto);
+  p.restore();
+}
+
+void Tag::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  pintarTag(p, rect(), text(), m_tom, font());
 }
 
 Badge::Badge(Tom tom, QWidget* pai) : QLabel(pai), m_tom(tom) {

@@ -3,9 +3,15 @@
 // four tones every screen uses.
 #include <QLabel>
 
+class QPainter;
+
 namespace quarvo::ui::kit {
 
 enum class Tom { Sucesso, Aviso, Erro, Neutro, Marca };
+
+// Paints a tag (tinted pill and text in the tone) into `r`: what Tag draws, for places that
+// are not widgets (table cells). UI thread.
+void pintarTag(QPainter& p, const QRect& r, const QString& texto, Tom tom, const QFont& fonte);
 
 class Tag : public QLabel {
   Q_OBJECT

@@ -1,6 +1,7 @@
 #include "ui/kit/figura.h"
 
 #include <QLabel>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "ui/kit/medidas.h"
@@ -22,6 +23,15 @@ Figura::Figura(const QString& valor, const QString& rotulo, QWidget* pai) : QFra
 void Figura::definirValor(const QString& valor) {
   m_valor->setText(valor);
 }
+void Figura::definirTom(std::optional<Tom> tom) {
+  m_tom = tom;
+  const char* nome = !tom ? "" : *tom == Tom::Aviso ? "aviso" : *tom == Tom::Erro ? "erro" : *tom == Tom::Sucesso ? "sucesso" : "";
+  m_valor->setProperty("tomFigura", nome);
+  // A dynamic property changes the look only once the style is applied again.
+  m_valor->style()->unpolish(m_valor);
+  m_valor->style()->polish(m_valor);
+}
+
 QString Figura::valor() const {
   return m_valor->text();
 }

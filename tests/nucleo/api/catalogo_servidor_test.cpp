@@ -133,3 +133,30 @@ TEST(LimparNomeTurma, TracosEEspacos) {
 }
 
 }  // namespace
+
+namespace {
+
+// The class selector's text: cleaned name, two blanks and the year, then the institution.
+TEST(RotuloTurma, NomeLimpoAnoEInstituicao) {
+  struct Caso {
+    const char* nome;
+    Json ano;
+    std::optional<std::string> instituicao;
+    const char* rotulo;
+  };
+  const Caso casos[] = {
+      {"Direito — Noturno", 2025, std::nullopt, "Direito Noturno  2025"},
+      {"Medicina", "2026", "UFX", "Medicina  2026 (UFX)"},
+      {"Turma 51", nullptr, std::nullopt, "Turma 51"},
+      {"Engenharia  –  Civil", "", "Poli", "Engenharia Civil (Poli)"},
+  };
+  for (const auto& c : casos) {
+    api::Turma t;
+    t.nome = c.nome;
+    t.ano = c.ano;
+    t.instituicao = c.instituicao;
+    EXPECT_EQ(api::rotuloTurma(t), c.rotulo) << c.nome;
+  }
+}
+
+}  // namespace
