@@ -10,6 +10,7 @@
 #include "nucleo/banco/templates.h"
 #include "nucleo/shell/importacao_provider.h"
 #include "nucleo/shell/templates_assistente.h"
+#include "ui/kit/acessibilidade.h"
 #include "ui/kit/notificacoes.h"
 #include "ui/kit/segundo_plano.h"
 #include "ui/shell/moldura.h"
@@ -25,8 +26,7 @@ QString q(const std::string& s) {
 QLabel* rotuloCampo(const QString& texto, QWidget* campo, QWidget* pai) {
   auto* l = new QLabel(texto, pai);
   l->setStyleSheet(QStringLiteral("font-weight: 600;"));
-  l->setBuddy(campo);
-  campo->setAccessibleName(texto);
+  kit::nomearCampo(l, campo);
   return l;
 }
 
@@ -63,7 +63,6 @@ DialogoSalvarTemplate::DialogoSalvarTemplate(Moldura& moldura, std::shared_ptr<s
   m_descricao = new QPlainTextEdit(cartao);
   m_descricao->setObjectName(QStringLiteral("CampoDescricaoTemplate"));
   m_descricao->setPlaceholderText(QStringLiteral("Ex.: planilha mensal da secretaria, colunas na ordem padrão"));
-  m_descricao->setAccessibleDescription(m_descricao->placeholderText());
   m_descricao->setTabChangesFocus(true);
   {
     // Three lines of text.

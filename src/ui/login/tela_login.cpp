@@ -1,5 +1,6 @@
 #include "ui/login/tela_login.h"
 
+#include "ui/kit/acessibilidade.h"
 #include "ui/kit/segundo_plano.h"
 
 #include <QAction>
@@ -192,16 +193,20 @@ QWidget* TelaLogin::montarAbaSenha() {
   v->setSpacing(6);
   const std::string lembrado = m_sessao.emailLembrado();
 
-  v->addWidget(rotuloCampo(QStringLiteral("E-mail"), w));
+  auto* rotuloEmail = rotuloCampo(QStringLiteral("E-mail"), w);
+  v->addWidget(rotuloEmail);
   m_emailSenha = new QLineEdit(q(lembrado), w);
   m_emailSenha->setPlaceholderText(kPlaceholderEmail);
+  kit::nomearCampo(rotuloEmail, m_emailSenha);
   m_emailSenha->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
   v->addWidget(m_emailSenha);
   v->addSpacing(8);
 
-  v->addWidget(rotuloCampo(QStringLiteral("Senha"), w));
+  auto* rotuloSenha = rotuloCampo(QStringLiteral("Senha"), w);
+  v->addWidget(rotuloSenha);
   m_senha = new QLineEdit(w);
   m_senha->setPlaceholderText(QStringLiteral("••••••••"));
+  kit::nomearCampo(rotuloSenha, m_senha);
   m_senha->setEchoMode(QLineEdit::Password);
   m_mostrarSenha = m_senha->addAction(QIcon(), QLineEdit::TrailingPosition);
   auto atualizarOlho = [this] {
@@ -245,9 +250,11 @@ QWidget* TelaLogin::montarAbaCodigo() {
   auto* v1 = new QVBoxLayout(pedido);
   v1->setContentsMargins(0, 0, 0, 0);
   v1->setSpacing(6);
-  v1->addWidget(rotuloCampo(QStringLiteral("E-mail"), pedido));
+  auto* rotuloEmail = rotuloCampo(QStringLiteral("E-mail"), pedido);
+  v1->addWidget(rotuloEmail);
   m_emailCodigo = new QLineEdit(lembrado, pedido);
   m_emailCodigo->setPlaceholderText(kPlaceholderEmail);
+  kit::nomearCampo(rotuloEmail, m_emailCodigo);
   m_emailCodigo->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
   v1->addWidget(m_emailCodigo);
   v1->addSpacing(12);
@@ -293,11 +300,13 @@ QWidget* TelaLogin::montarAbaCodigo() {
   auto* v3 = new QVBoxLayout(verif);
   v3->setContentsMargins(0, 0, 0, 0);
   v3->setSpacing(6);
-  v3->addWidget(rotuloCampo(QStringLiteral("Código de acesso"), verif));
+  auto* rotuloCodigo = rotuloCampo(QStringLiteral("Código de acesso"), verif);
+  v3->addWidget(rotuloCodigo);
   m_codigo = new QLineEdit(verif);
   m_codigo->setProperty("papel", "codigo");
   m_codigo->setAlignment(Qt::AlignCenter);
   m_codigo->setPlaceholderText(QStringLiteral("000 000 000"));
+  kit::nomearCampo(rotuloCodigo, m_codigo);
   m_codigo->setInputMethodHints(Qt::ImhDigitsOnly);
   connect(m_codigo, &QLineEdit::textEdited, this, [this](const QString& t) {
     const std::string digitos = api::digitosCodigo(t.toStdString());

@@ -29,15 +29,25 @@ void AssistenteProvider::reiniciar() {
   m_estado->reiniciar();
 }
 
-bool AssistenteProvider::aplicarTemplate(const std::string& id) {
+bool AssistenteProvider::aplicarTemplate(const std::string& id, std::string& motivo) {
   const auto numero = lerId(id);
-  if (!numero || !m_banco) return false;
+  if (!numero || !m_banco) {
+    motivo = "Este template não existe mais.";
+    return false;
+  }
   try {
     banco::Banco& b = m_banco();
-    for (const auto& t : banco::listarTemplates(b))
-      if (t.id == *numero) return shell::aplicarTemplate(*m_estado, t, b);
-  } catch (const std::exception&) {
+    for (const auto& t : banco::listarTemplates(b)) {
+      if (t.id != *numero) continue;
+      if (shell::aplicarTemplate(*m_estado, t, b)) return true;
+      motivo = "O template \"" + t.nome + "\" não foi aplicado: o destino \"" + t.destino +
+               "\" não está mais no catálogo.";
+      return false;
+    }
+    motivo = "Este template não existe mais.";
+  } catch (const std::exception& e) {
     // The store could not be read or the use not counted: the wizard stays as it was.
+    motivo = e.what();
   }
   return false;
 }

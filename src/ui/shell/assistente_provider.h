@@ -22,8 +22,8 @@ class AssistenteProvider : public AcoesAssistente {
 
   void reiniciar() override;
   // False when the template is gone, its destination is unknown or the store fails (the
-  // state is then left as it was).
-  bool aplicarTemplate(const std::string& id) override;
+  // state is then left as it was), with the reason in `motivo`.
+  bool aplicarTemplate(const std::string& id, std::string& motivo) override;
   void escolherDestino(const std::string& chave) override;
   void definirConciliacao(const std::string& id, const std::string& nome) override;
 

@@ -45,8 +45,8 @@ class AcoesAssistente {
  public:
   virtual ~AcoesAssistente() = default;
   virtual void reiniciar() = 0;
-  // True when the template was applied.
-  virtual bool aplicarTemplate(const std::string& id) = 0;
+  // True when the template was applied; otherwise `motivo` says why in the user's words.
+  virtual bool aplicarTemplate(const std::string& id, std::string& motivo) = 0;
   // Resets, selects the destination and goes to the step "destino" when it requires a class,
   // to "arquivo" otherwise.
   virtual void escolherDestino(const std::string& chave) = 0;

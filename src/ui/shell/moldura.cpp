@@ -23,6 +23,7 @@
 #include "ui/kit/etiquetas.h"
 #include "ui/kit/icones.h"
 #include "ui/kit/marca.h"
+#include "ui/kit/notificacoes.h"
 #include "ui/kit/tema.h"
 #include "ui/shell/carregador_avatar.h"
 #include "ui/shell/dialogo_configuracoes.h"
@@ -184,7 +185,15 @@ QWidget* Moldura::montarBarra() {
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::TabFocus);
     kit::iconeNoTema(b, i.icone, kit::Cor::TextoSuave, 16);
-    connect(b, &QPushButton::clicked, this, [this, chave] { irPara(chave); });
+    // Checked marks the current section. A press, and the "toggle" of assistive technology
+    // (which flips the check without a click), both switch to the section; unchecking the
+    // current one puts its mark back.
+    connect(b, &QPushButton::toggled, this, [this, chave, b](bool marcado) {
+      if (marcado && m_secao != chave)
+        irPara(chave);
+      else if (!marcado && m_secao == chave)
+        b->setChecked(true);
+    });
     h->addWidget(b);
     m_botoes.insert(chave, b);
     m_rotulos.insert(b, QString::fromUtf8(i.rotulo));
@@ -247,6 +256,9 @@ QWidget* Moldura::montarBarra() {
   m_nome->setMaximumWidth(150);
   hu->addWidget(m_nome);
   m_botaoUsuario->setMinimumWidth(m_nome->sizeHint().width() + 48);
+  // The name is drawn by a child label; the button itself carries it for screen readers.
+  m_botaoUsuario->setAccessibleName(q(nome));
+  m_botaoUsuario->setAccessibleDescription(QStringLiteral("Menu do usuário"));
   connect(m_botaoUsuario, &QPushButton::clicked, this, [this] { alternarMenuUsuario(); });
   m_botaoUsuario->installEventFilter(this);
   h->addWidget(m_botaoUsuario);
@@ -379,8 +391,13 @@ void Moldura::novaImportacao() {
 }
 
 void Moldura::usarTemplate(const QString& id) {
-  if (m_contexto.assistente && m_contexto.assistente->aplicarTemplate(id.toStdString()))
+  if (!m_contexto.assistente) return;
+  std::string motivo;
+  if (m_contexto.assistente->aplicarTemplate(id.toStdString(), motivo)) {
     irPara(QStringLiteral("importar"));
+  } else if (m_contexto.notificacoes && !motivo.empty()) {
+    m_contexto.notificacoes->notificar(q(motivo), kit::TipoNotificacao::Erro);
+  }
 }
 
 void Moldura::abrirHistorico(const QString& jobId) {

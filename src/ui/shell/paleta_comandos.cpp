@@ -1,5 +1,7 @@
 #include "ui/shell/paleta_comandos.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -7,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -14,6 +17,7 @@
 #include <algorithm>
 
 #include "nucleo/comum/texto.h"
+#include "ui/kit/acessibilidade.h"
 #include "ui/kit/cores.h"
 #include "ui/kit/tema.h"
 #include "ui/kit/tipografia.h"
@@ -47,12 +51,28 @@ std::vector<AcaoPaleta> filtrarAcoes(const std::vector<AcaoPaleta>& acoes, const
 }
 
 // The list: a heading before each run of actions of the same group, then the actions. Drawn
-// by hand so typing stays instant.
+// by hand so typing stays instant; screen readers see each action as a list item (below).
 class ListaAcoesPaleta : public QWidget {
  public:
-  explicit ListaAcoesPaleta(QWidget* pai) : QWidget(pai) { setMouseTracking(true); }
+  explicit ListaAcoesPaleta(QWidget* pai) : QWidget(pai) {
+    setMouseTracking(true);
+    setAccessibleName(QStringLiteral("Resultados"));
+  }
+  ~ListaAcoesPaleta() override { esquecerItensAcessiveis(); }
+
+  int quantidade() const { return m_acoes ? static_cast<int>(m_acoes->size()) : 0; }
+  const AcaoPaleta& acao(int i) const { return (*m_acoes)[static_cast<std::size_t>(i)]; }
+  int selecionada() const { return m_sel; }
+  // The accessible item of action i, made on first request and kept until the list changes.
+  QAccessible::Id itemAcessivel(int i);
+  void esquecerItensAcessiveis() {
+    for (QAccessible::Id id : m_itensAcessiveis)
+      if (id) QAccessible::deleteAccessibleInterface(id);
+    m_itensAcessiveis.clear();
+  }
 
   void definir(const std::vector<AcaoPaleta>* acoes, int selecionada) {
+    esquecerItensAcessiveis();
     m_acoes = acoes;
     m_sel = selecionada;
     m_linhas.clear();
@@ -69,10 +89,21 @@ class ListaAcoesPaleta : public QWidget {
     }
     setFixedHeight(y + 4);
     update();
+    QAccessibleEvent mudou(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&mudou);
+    anunciarSelecao();
   }
   void selecionar(int i) {
     m_sel = i;
     update();
+    anunciarSelecao();
+  }
+  // A screen reader follows the selection while the focus stays in the query field.
+  void anunciarSelecao() {
+    if (m_sel < 0 || m_sel >= quantidade() || !QAccessible::isActive()) return;
+    QAccessibleEvent selecao(this, QAccessible::Selection);
+    selecao.setChild(m_sel);
+    QAccessible::updateAccessibility(&selecao);
   }
   QRect areaItem(int i) const {
     for (const auto& l : m_linhas)
@@ -149,10 +180,107 @@ class ListaAcoesPaleta : public QWidget {
   const std::vector<AcaoPaleta>* m_acoes = nullptr;
   std::vector<Linha> m_linhas;
   int m_sel = 0;
+  std::vector<QAccessible::Id> m_itensAcessiveis;
 };
+
+// One action of the list for assistive technology: its label as name, its group and
+// description as description, selected when it is the palette's selection, and a press
+// action that runs it.
+class ItemAcessivelPaleta : public QAccessibleInterface, public QAccessibleActionInterface {
+ public:
+  ItemAcessivelPaleta(ListaAcoesPaleta* lista, int indice) : m_lista(lista), m_indice(indice) {}
+  bool isValid() const override { return m_lista && m_indice < m_lista->quantidade(); }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return m_lista ? m_lista->window()->windowHandle() : nullptr; }
+  QList<std::pair<QAccessibleInterface*, QAccessible::Relation>> relations(
+      QAccessible::Relation) const override {
+    return {};
+  }
+  QAccessibleInterface* focusChild() const override { return nullptr; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_lista.data()); }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QString text(QAccessible::Text t) const override {
+    if (!isValid()) return {};
+    const AcaoPaleta& a = m_lista->acao(m_indice);
+    if (t == QAccessible::Name) return a.rotulo;
+    if (t == QAccessible::Description)
+      return a.descricao.isEmpty() ? a.grupo : a.grupo + QStringLiteral(" · ") + a.descricao;
+    return {};
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override {
+    if (!isValid()) return {};
+    const QRect r = m_lista->areaItem(m_indice);
+    return QRect(m_lista->mapToGlobal(r.topLeft()), r.size());
+  }
+  QAccessible::Role role() const override { return QAccessible::ListItem; }
+  QAccessible::State state() const override {
+    QAccessible::State s;
+    s.selectable = true;
+    if (isValid() && m_indice == m_lista->selecionada()) s.selected = true;
+    if (!m_lista || !m_lista->isVisible()) s.invisible = true;
+    return s;
+  }
+  void* interface_cast(QAccessible::InterfaceType tipo) override {
+    return tipo == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+  }
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& nome) override {
+    if (nome == pressAction() && isValid() && m_lista->aoClicar) m_lista->aoClicar(m_indice);
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+ private:
+  QPointer<ListaAcoesPaleta> m_lista;
+  int m_indice;
+};
+
+QAccessible::Id ListaAcoesPaleta::itemAcessivel(int i) {
+  if (m_itensAcessiveis.size() < static_cast<std::size_t>(quantidade()))
+    m_itensAcessiveis.resize(static_cast<std::size_t>(quantidade()), 0);
+  QAccessible::Id& id = m_itensAcessiveis[static_cast<std::size_t>(i)];
+  if (!id) id = QAccessible::registerAccessibleInterface(new ItemAcessivelPaleta(this, i));
+  return id;
+}
+
+// The list itself: one child per action, in order (the group headings are read with them).
+class ListaAcessivelPaleta : public QAccessibleWidget {
+ public:
+  explicit ListaAcessivelPaleta(ListaAcoesPaleta* lista) : QAccessibleWidget(lista, QAccessible::List) {}
+  int childCount() const override { return lista()->quantidade(); }
+  QAccessibleInterface* child(int i) const override {
+    if (i < 0 || i >= childCount()) return nullptr;
+    return QAccessible::accessibleInterface(lista()->itemAcessivel(i));
+  }
+  int indexOfChild(const QAccessibleInterface* filho) const override {
+    for (int i = 0; i < childCount(); ++i)
+      if (child(i) == filho) return i;
+    return -1;
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    const int i = lista()->itemEm(lista()->mapFromGlobal(QPoint(x, y)));
+    return i >= 0 ? child(i) : nullptr;
+  }
+
+ private:
+  ListaAcoesPaleta* lista() const { return static_cast<ListaAcoesPaleta*>(widget()); }
+};
+
+QAccessibleInterface* fabricaAcessivelPaleta(const QString&, QObject* objeto) {
+  if (auto* l = dynamic_cast<ListaAcoesPaleta*>(objeto)) return new ListaAcessivelPaleta(l);
+  return nullptr;
+}
 
 PaletaComandos::PaletaComandos(FonteAcoes fonte, QWidget* janela)
     : QWidget(janela->window()), m_fonte(std::move(fonte)), m_janela(janela->window()) {
+  static const bool fabricaInstalada = [] {
+    QAccessible::installFactory(fabricaAcessivelPaleta);
+    return true;
+  }();
+  (void)fabricaInstalada;
   setObjectName(QStringLiteral("PaletaComandos"));
   m_cartao = new QFrame(this);
   m_cartao->setProperty("papel", "dialogo");
@@ -175,6 +303,7 @@ PaletaComandos::PaletaComandos(FonteAcoes fonte, QWidget* janela)
   m_campo = new QLineEdit(m_cartao);
   m_campo->setProperty("papel", "busca");
   m_campo->setPlaceholderText(QStringLiteral("Buscar destino, seção ou ação…"));
+  kit::nomearPeloPlaceholder(m_campo);
   m_campo->installEventFilter(this);
   topo->addWidget(m_campo, 1);
   auto* esc = new QLabel(QStringLiteral("ESC"), m_cartao);

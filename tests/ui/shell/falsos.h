@@ -34,8 +34,9 @@ class DadosFalsos : public ui::DadosInicio {
 class AssistenteFalso : public ui::AcoesAssistente {
  public:
   void reiniciar() override { chamadas.push_back("reiniciar"); }
-  bool aplicarTemplate(const std::string& id) override {
+  bool aplicarTemplate(const std::string& id, std::string& motivo) override {
     chamadas.push_back("aplicarTemplate:" + id);
+    if (!aceitarTemplate) motivo = "recusado";
     return aceitarTemplate;
   }
   void escolherDestino(const std::string& chave) override { chamadas.push_back("escolherDestino:" + chave); }

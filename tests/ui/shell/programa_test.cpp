@@ -313,11 +313,23 @@ TEST_F(Assistente, TemplatesAppliedByIdAndConciliationAreas) {
   t.destino = semTurma;
   const auto id = quarvo::banco::salvarTemplate(*m_banco, t);
 
+  std::string motivo;
   for (const char* invalido : {"", "abc", "12x", "999999"}) {
-    EXPECT_FALSE(m_acoes->aplicarTemplate(invalido)) << invalido;
+    motivo.clear();
+    EXPECT_FALSE(m_acoes->aplicarTemplate(invalido, motivo)) << invalido;
+    EXPECT_EQ(motivo, "Este template não existe mais.") << invalido;
     EXPECT_FALSE(m_estado->destino().has_value()) << invalido;
   }
-  ASSERT_TRUE(m_acoes->aplicarTemplate(std::to_string(id)));
+  // A template whose destination left the catalog: not applied, and the reason names it.
+  quarvo::banco::DadosTemplate orfao;
+  orfao.nome = "Antigo";
+  orfao.destino = "destino_removido";
+  const auto idOrfao = quarvo::banco::salvarTemplate(*m_banco, orfao);
+  EXPECT_FALSE(m_acoes->aplicarTemplate(std::to_string(idOrfao), motivo));
+  EXPECT_EQ(motivo,
+            "O template \"Antigo\" não foi aplicado: o destino \"destino_removido\" não está mais no catálogo.");
+  EXPECT_FALSE(m_estado->destino().has_value());
+  ASSERT_TRUE(m_acoes->aplicarTemplate(std::to_string(id), motivo));
   EXPECT_EQ(m_estado->destino()->chave, semTurma);
   EXPECT_EQ(m_estado->templateNome(), "Carga mensal");
   EXPECT_EQ(m_estado->passo(), quarvo::shell::ChavePasso::Arquivo);
