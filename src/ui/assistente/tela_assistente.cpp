@@ -119,7 +119,7 @@ QWidget* TelaAssistente::telaDoPasso(const QString& chave) {
   if (!tela) {
     QString titulo = chave;
     for (const auto& p : shell::passosAssistente())
-      if (q(p.chave) == chave) titulo = q(p.titulo);
+      if (q(shell::textoPasso(p.chave)) == chave) titulo = q(p.titulo);
     auto* envoltorio = new QWidget(m_pilha);
     auto* l = new QVBoxLayout(envoltorio);
     l->setContentsMargins(32, 28, 32, 32);
@@ -153,7 +153,7 @@ void TelaAssistente::atualizar() {
     m_barra->definirConcluidos(atual);
     m_barra->definirAlcance(maximo);
 
-    const QString chave = q(e.passo());
+    const QString chave = q(shell::textoPasso(e.passo()));
     QWidget* tela = telaDoPasso(chave);
     if (m_pilha->currentWidget() != tela) m_pilha->setCurrentWidget(tela);
 

@@ -1,6 +1,7 @@
 #include "ui/catalogo/tela_diagnostico.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -53,7 +55,9 @@ class DelegadoSituacao : public QStyledItemDelegate {
     initStyleOption(&o, indice);
     const QString texto = o.text;
     o.text.clear();
-    QStyledItemDelegate::paint(p, o, indice);
+    // The base paint would fill the option from the index again and draw the text under the tag.
+    QStyle* estilo = o.widget ? o.widget->style() : QApplication::style();
+    estilo->drawControl(QStyle::CE_ItemViewItem, &o, p, o.widget);
     const QFont f = kit::fonte(11, QFont::DemiBold);
     const QFontMetrics fm(f);
     const QSize tamanho(fm.horizontalAdvance(texto) + 16, fm.height() + 6);
@@ -126,8 +130,8 @@ TelaDiagnostico::TelaDiagnostico(Moldura& moldura, QWidget* pai) : QWidget(pai),
   auto* titulo = new QLabel(QStringLiteral("Diagnóstico"), coluna);
   titulo->setProperty("papel", "titulo");
   titulos->addWidget(titulo);
-  auto* subtitulo =
-      new QLabel(QStringLiteral("Confere o catálogo do app contra as tabelas que existem nesta base"), coluna);
+  auto* subtitulo = new QLabel(
+      QStringLiteral("Confere o catálogo do app contra as tabelas que existem nesta base"), coluna);
   subtitulo->setProperty("papel", "suave");
   titulos->addWidget(subtitulo);
   topo->addLayout(titulos, 1);
@@ -192,7 +196,8 @@ TelaDiagnostico::TelaDiagnostico(Moldura& moldura, QWidget* pai) : QWidget(pai),
   m_todos = new kit::Chip(QStringLiteral("Todos"), m_lista);
   m_pendencias->setFocusPolicy(Qt::StrongFocus);
   m_todos->setFocusPolicy(Qt::StrongFocus);
-  connect(m_pendencias, &QPushButton::clicked, this, [this] { definirModo(api::ModoDiagnostico::Problemas); });
+  connect(m_pendencias, &QPushButton::clicked, this,
+          [this] { definirModo(api::ModoDiagnostico::Problemas); });
   connect(m_todos, &QPushButton::clicked, this, [this] { definirModo(api::ModoDiagnostico::Todos); });
   m_lista->acoes()->addWidget(m_pendencias);
   m_lista->acoes()->addWidget(m_todos);
@@ -229,9 +234,10 @@ TelaDiagnostico::TelaDiagnostico(Moldura& moldura, QWidget* pai) : QWidget(pai),
   kit::iconeNoTema(iconeNota, kit::Icone::Info, kit::Cor::TextoFraco, 16);
   nota->addWidget(iconeNota, 0, Qt::AlignTop);
   auto* textoNota = new QLabel(
-      QStringLiteral("<span style=\"white-space:pre-wrap\">\"<b>Tabela ausente</b>\" quase sempre significa que o "
-                     "módulo não foi instalado neste ambiente  o destino some da lista de importação. Campo fora "
-                     "da tabela é mais sério: ele aparece no mapeamento e não chega ao banco.</span>"),
+      QStringLiteral(
+          "<span style=\"white-space:pre-wrap\">\"<b>Tabela ausente</b>\" quase sempre significa que o "
+          "módulo não foi instalado neste ambiente  o destino some da lista de importação. Campo fora "
+          "da tabela é mais sério: ele aparece no mapeamento e não chega ao banco.</span>"),
       coluna);
   textoNota->setObjectName(QStringLiteral("NotaDiagnostico"));
   textoNota->setProperty("papel", "fraco");

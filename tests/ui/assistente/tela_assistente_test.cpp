@@ -67,16 +67,16 @@ TEST_F(Assistente, StepBarShowsSevenNumberedStepsAndOnlyReachedOnesAreEnabled) {
                            "para o arquivo."));
   // A disabled step cannot be reached by pressing it.
   QTest::mouseClick(tela->barra()->botao(3), Qt::LeftButton);
-  EXPECT_EQ(estado().passo(), "destino");
+  EXPECT_EQ(estado().passo(), shell::ChavePasso::Destino);
 }
 
 TEST_F(Assistente, GoingBackKeepsLaterStepsEnabledAndAStepButtonJumpsForward) {
   estado().selecionarDestino(destino("cursos"));
-  estado().irPara("regras");
+  estado().irPara(shell::ChavePasso::Regras);
   EXPECT_EQ(tela->barra()->atual(), 4);
   for (int i = 0; i < 3; ++i) QTest::mouseClick(tela->botaoVoltar(), Qt::LeftButton);
-  EXPECT_EQ(estado().passo(), "arquivo");
-  EXPECT_EQ(estado().passoMaximo(), "regras");
+  EXPECT_EQ(estado().passo(), shell::ChavePasso::Arquivo);
+  EXPECT_EQ(estado().passoMaximo(), shell::ChavePasso::Regras);
   EXPECT_EQ(habilitados(), (QList<bool>{true, true, true, true, true, false, false}));
   EXPECT_EQ(tela->barra()->botao(0)->property("estadoPasso").toString(), QStringLiteral("feito"));
   EXPECT_EQ(tela->barra()->botao(1)->property("estadoPasso").toString(), QStringLiteral("atual"));
@@ -84,13 +84,13 @@ TEST_F(Assistente, GoingBackKeepsLaterStepsEnabledAndAStepButtonJumpsForward) {
   // The file step blocks, yet step 5 is reachable from the bar without passing it.
   EXPECT_EQ(tela->rotuloMotivo()->text(), QStringLiteral("Escolha um arquivo válido"));
   QTest::mouseClick(tela->barra()->botao(4), Qt::LeftButton);
-  EXPECT_EQ(estado().passo(), "regras");
+  EXPECT_EQ(estado().passo(), shell::ChavePasso::Regras);
   EXPECT_TRUE(tela->rotuloMotivo()->text().isEmpty());
   EXPECT_TRUE(tela->botaoContinuar()->isEnabled());
   // The bar's buttons are operated from the keyboard as well.
   tela->barra()->botao(0)->setFocus();
   QTest::keyClick(tela->barra()->botao(0), Qt::Key_Space);
-  EXPECT_EQ(estado().passo(), "destino");
+  EXPECT_EQ(estado().passo(), shell::ChavePasso::Destino);
 }
 
 TEST_F(Assistente, ClassScopedDestinationBlocksUntilAClassIsChosen) {
@@ -102,10 +102,10 @@ TEST_F(Assistente, ClassScopedDestinationBlocksUntilAClassIsChosen) {
   EXPECT_TRUE(tela->rotuloMotivo()->text().isEmpty());
   ASSERT_TRUE(tela->botaoContinuar()->isEnabled());
   QTest::mouseClick(tela->botaoContinuar(), Qt::LeftButton);
-  EXPECT_EQ(estado().passo(), "arquivo");
+  EXPECT_EQ(estado().passo(), shell::ChavePasso::Arquivo);
   EXPECT_TRUE(tela->botaoVoltar()->isEnabled());
   // The last step has no "Continuar".
-  estado().irPara("execucao");
+  estado().irPara(shell::ChavePasso::Execucao);
   EXPECT_FALSE(tela->botaoContinuar()->isVisible());
 }
 
@@ -118,15 +118,15 @@ TEST_F(Assistente, EachStepScreenIsBuiltOnceAndKeptWhileTheFrameLives) {
     return campo;
   });
   estado().selecionarDestino(destino("cursos"));
-  estado().irPara("mapeamento");
+  estado().irPara(shell::ChavePasso::Mapeamento);
   ASSERT_EQ(construidas, 1);
   EXPECT_EQ(tela->telaAtual(), campo.data());
   campo->setText(QStringLiteral("estado da vista"));
-  estado().irPara("destino");
+  estado().irPara(shell::ChavePasso::Destino);
   // A step without a screen of its own shows an empty state.
-  estado().irPara("tratativas");
+  estado().irPara(shell::ChavePasso::Tratativas);
   EXPECT_NE(tela->telaAtual()->findChild<QWidget*>(QStringLiteral("PassoIndisponivel")), nullptr);
-  estado().irPara("mapeamento");
+  estado().irPara(shell::ChavePasso::Mapeamento);
   EXPECT_EQ(construidas, 1);
   ASSERT_TRUE(campo);
   EXPECT_EQ(tela->telaAtual(), campo.data());

@@ -17,6 +17,7 @@
 #include "../apoio/ambiente_assistente.h"
 #include "nucleo/banco/templates.h"
 #include "nucleo/catalogo/catalogo.h"
+#include "nucleo/comum/texto.h"
 #include "semente_catalogo.h"
 #include "ui/assistente/tela_assistente.h"
 #include "ui/kit/estado_vazio.h"
@@ -222,8 +223,8 @@ TEST_F(Destino, WarningModelAndTemplatesOfTheChosenDestination) {
   // Using a template: applied by the core, the wizard moves to the file step.
   QTest::mouseClick(tela->botoesTemplates()[0], Qt::LeftButton);
   EXPECT_EQ(estado().templateId(), std::optional<std::int64_t>(mensal));
-  EXPECT_EQ(estado().passo(), "arquivo");
-  EXPECT_EQ(estado().regras().modo, "upsert");
+  EXPECT_EQ(estado().passo(), shell::ChavePasso::Arquivo);
+  EXPECT_EQ(estado().regras().modo, execucao::ModoEscrita::Upsert);
   EXPECT_EQ(amb->moldura->secao(), QStringLiteral("importar"));
 }
 
