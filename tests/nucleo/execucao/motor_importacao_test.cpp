@@ -639,7 +639,11 @@ TEST_F(Motor, ErrosReabertosVoltamComAsMesmasChaves) {
   EXPECT_EQ(motor(c)->executar().erro, 1);
   EXPECT_EQ(banco::reabrirErros(db(), job), 1);
   EXPECT_EQ(motor(c)->executar().ok, 2);
-  const auto reqs = requisicoes("/departamentos");
+  // This test's requests only (a late answer of an earlier test may still reach the log).
+  auto reqs = requisicoes("/departamentos");
+  std::erase_if(reqs, [](const Json& e) {
+    return !e["chave"].is_string() || !e["chave"].get<std::string>().starts_with("h" + prefixo() + ":");
+  });
   ASSERT_EQ(reqs.size(), 3u);
   EXPECT_EQ(reqs[0]["chave"], reqs[2]["chave"]);
   EXPECT_EQ(reqs[0]["corpo"], reqs[2]["corpo"]);
