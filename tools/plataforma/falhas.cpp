@@ -29,7 +29,7 @@ std::string dataHttp(int segundosAFrente) {
 
 bool formaValida(const std::string& f) {
   return f.empty() || f == "inversa" || f == "embaralhada" || f == "indiceRepetido" ||
-         f == "indiceForaDoLote";
+         f == "indiceForaDoLote" || f == "semIdTexto" || f == "semIdLista" || f == "semIdStatus";
 }
 
 bool modoRetryAfterValido(const std::string& m) {
@@ -216,7 +216,23 @@ DecisaoFalha InjetorFalhas::decidir(const std::string& metodo, const std::string
   return d;
 }
 
-void InjetorFalhas::reformar(const std::string& forma, nlohmann::ordered_json& corpo) {
+void InjetorFalhas::reformar(const std::string& forma, Resposta& resposta) {
+  // The record was stored; only the answer loses what names it.
+  if (forma == "semIdTexto") {
+    resposta.corpo = nullptr;
+    resposta.bruto = "gravado";
+    resposta.tipoBruto = "text/plain";
+    return;
+  }
+  if (forma == "semIdLista") {
+    resposta.corpo = Json::array();
+    return;
+  }
+  if (forma == "semIdStatus") {
+    resposta.corpo = Json{{"status", "recebido"}};
+    return;
+  }
+  auto& corpo = resposta.corpo;
   if (forma.empty() || !corpo.is_object() || !corpo.contains("resultados")) return;
   auto& resultados = corpo["resultados"];
   if (!resultados.is_array() || resultados.empty()) return;

@@ -12,6 +12,8 @@
 //             `resultados` reversed / shuffled, each entry keeping its `indice`),
 //             "indiceRepetido" / "indiceForaDoLote" (the last entry's `indice` names the first
 //             entry's row again / the row after the last one),
+//             "semIdTexto" / "semIdLista" / "semIdStatus" (a success without any id: the text
+//             gravado, an empty list, {"status":"recebido"}; for one record and for batches),
 //   roteiro: [{tipo: "429"|"500"|"503"|"queda"|"reinicio"|"atraso"|"ok"|"resposta"|"forma",
 //             retryAfter: text (literal header, or "data:N", "ausente"), atrasoMs, depois (the
 //             delay comes after the request was carried out: the answer is late, not the work),
@@ -33,6 +35,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "resposta.h"
 
 namespace quarvo::plataforma {
 
@@ -61,8 +65,8 @@ class InjetorFalhas {
   // the request came on a kept connection after another one.
   DecisaoFalha decidir(const std::string& metodo, const std::string& caminho, bool rotaDeDestino,
                        bool conexaoReusada = false);
-  // Rewords the body of a creating route's answer after the `forma` of a decision.
-  void reformar(const std::string& forma, nlohmann::ordered_json& corpo);
+  // Rewords a creating route's success answer after the `forma` of a decision.
+  void reformar(const std::string& forma, Resposta& resposta);
 
  private:
   struct Roteiro {

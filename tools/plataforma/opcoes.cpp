@@ -120,7 +120,8 @@ Falhas injetadas (só nas rotas de cada destino):
   --atraso-ms N  --taxa-atraso T             atraso das respostas
   --taxa-queda T         conexão derrubada depois de gravar
   --forma-resposta F     resultados de lote em outra ordem ou com índice errado:
-                         inversa | embaralhada | indiceRepetido | indiceForaDoLote
+                         inversa | embaralhada | indiceRepetido | indiceForaDoLote;
+                         ou sucesso sem id: semIdTexto | semIdLista | semIdStatus
   --semente-falhas N     semente do sorteio (padrão 1)
 )";
 }

@@ -325,7 +325,7 @@ void Servidor::rotasAdmin() {
     if (falha.reinicio) reiniciarConexao(req);
     if (!falha.forma.empty() && d.metodo == "POST" && (d.acao.empty() || d.acao == "lote") &&
         resposta.status >= 200 && resposta.status < 300)
-      m_falhas.reformar(falha.forma, resposta.corpo);
+      m_falhas.reformar(falha.forma, resposta);
     escrever(req, res, resposta, falha.tipo, falha.queda);
   };
   m_http->Post(R"(/api/admin/importador/([a-z0-9_]+))", destino);
