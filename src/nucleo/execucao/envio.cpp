@@ -115,6 +115,15 @@ void anexarPayload(std::string& corpo, const banco::JobLinha& l) {
   corpo += Json::parse(*l.payloadJson).dump();
 }
 
+// What an "ok" row did. A record created while one of the same natural key existed before the
+// run, whose answer named no id, may not be a new record at all (the platform may have kept the
+// old one): its kind stays unknown, so neither the lookup by key nor undo ever touches it.
+std::optional<std::string> operacaoCriacao(bool atualizacao, bool semId, bool chaveExistia) {
+  if (atualizacao) return "atualizado";
+  if (semId && chaveExistia) return std::nullopt;
+  return "criado";
+}
+
 bool retentavel(int status) {
   return status == 0 || status >= 500;
 }
@@ -183,12 +192,13 @@ int MotorImportacao::enviarUma(const banco::JobLinha& l) {
     // "criar_assim_mesmo": created like a new record.
   }
   if (regras.modo == ModoEscrita::Atualizar) return falhar(l.linha, kErroSomenteAtualizar);
-  return enviarRequisicao(l.linha, "POST", m_config.destino.endpoints.criar, payload, std::nullopt);
+  return enviarRequisicao(l.linha, "POST", m_config.destino.endpoints.criar, payload, std::nullopt,
+                          existente != nullptr);
 }
 
 int MotorImportacao::enviarRequisicao(std::int64_t linha, const std::string& metodo,
                                       const std::string& caminho, const Json& corpo,
-                                      const std::optional<std::string>& idConhecido) {
+                                      const std::optional<std::string>& idConhecido, bool chaveExistia) {
   api::OpcoesRequisicao opcoes;
   opcoes.method = metodo;
   opcoes.body = corpo;
@@ -206,8 +216,11 @@ int MotorImportacao::enviarRequisicao(std::int64_t linha, const std::string& met
       return 0;
     }
     if (r.ok) {
-      gravar(linha, banco::ResultadoLinha{"ok", idConhecido ? idConhecido : extrairId(r.dados), std::nullopt,
-                                          "gravacao", true, metodo == "PUT" ? "atualizado" : "criado"});
+      const std::optional<std::string> id = idConhecido ? idConhecido : extrairId(r.dados);
+      const bool semId = !id || id->empty();
+      gravar(linha, banco::ResultadoLinha{"ok", id, std::nullopt, "gravacao", true,
+                                          operacaoCriacao(metodo == "PUT", semId, chaveExistia)});
+      if (semId) ++m_criadasSemId;
       ++m_feitasNaSessao;
       return 0;
     }
@@ -306,6 +319,10 @@ int MotorImportacao::enviarLote(std::span<const banco::JobLinha> linhas) {
   return erros + restantes();
 }
 
+bool MotorImportacao::chaveExistia(const banco::JobLinha& l) const {
+  return l.chaveDedupe && m_config.existentes.contains(*l.chaveDedupe);
+}
+
 int MotorImportacao::registrarResultadoLote(std::span<const banco::JobLinha> linhas, const Json& dados,
                                             std::vector<char>& decididas) {
   const Json vazio = Json::array();
@@ -315,12 +332,14 @@ int MotorImportacao::registrarResultadoLote(std::span<const banco::JobLinha> lin
   std::vector<std::pair<std::int64_t, std::string>> falhas;
   std::vector<const char*> status;
   std::vector<char> novas;
+  std::int64_t semId = 0;
   // One transaction: the outcomes an answer settles are written all or none, so a crash never
   // leaves part of them pending (which would regroup those rows under another batch key on the
   // next run).
   m_banco.emTransacao([&] {
     falhas.clear();
     status.clear();
+    semId = 0;
     novas.assign(linhas.size(), 0);
     if (!resultados.empty()) {
       const LeituraLote leitura = lerResultadosLote(resultados, linhas.size());
@@ -345,11 +364,14 @@ int MotorImportacao::registrarResultadoLote(std::span<const banco::JobLinha> lin
         std::optional<std::string> id;
         if (objeto && entrada->contains("id")) id = idDaEntrada((*entrada)["id"]);
         const bool duplicado = objeto && entrada->contains("duplicado") && (*entrada)["duplicado"] == true;
+        const bool semIdAqui = !duplicado && (!id || id->empty());
         banco::atualizarLinha(
             m_banco, m_config.jobId, linhas[p].linha,
-            banco::ResultadoLinha{duplicado ? "duplicado" : "ok", id, std::nullopt, "gravacao", true,
-                                  duplicado ? std::nullopt : std::optional<std::string>("criado")});
+            banco::ResultadoLinha{
+                duplicado ? "duplicado" : "ok", id, std::nullopt, "gravacao", true,
+                duplicado ? std::nullopt : operacaoCriacao(false, semIdAqui, chaveExistia(linhas[p]))});
         status.push_back(duplicado ? "duplicado" : "ok");
+        if (semIdAqui) ++semId;
       }
     } else {
       const Json* ids =
@@ -359,15 +381,20 @@ int MotorImportacao::registrarResultadoLote(std::span<const banco::JobLinha> lin
         novas[p] = 1;
         std::optional<std::string> id;
         if (ids && p < ids->size()) id = idDaEntrada((*ids)[p]);
-        banco::atualizarLinha(m_banco, m_config.jobId, linhas[p].linha,
-                              banco::ResultadoLinha{"ok", id, std::nullopt, "gravacao", true, "criado"});
+        const bool semIdAqui = !id || id->empty();
+        banco::atualizarLinha(
+            m_banco, m_config.jobId, linhas[p].linha,
+            banco::ResultadoLinha{"ok", id, std::nullopt, "gravacao", true,
+                                  operacaoCriacao(false, semIdAqui, chaveExistia(linhas[p]))});
         status.push_back("ok");
+        if (semIdAqui) ++semId;
       }
     }
   });
   for (std::size_t p = 0; p < linhas.size(); ++p)
     if (novas[p]) decididas[p] = 1;
   for (const char* s : status) contar(s);
+  m_criadasSemId += semId;
   m_feitasNaSessao += static_cast<std::int64_t>(status.size());
   for (const auto& [linha, erro] : falhas) avisarErro(linha, erro);
   return static_cast<int>(falhas.size());

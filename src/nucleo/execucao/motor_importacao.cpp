@@ -22,6 +22,10 @@ using Relogio = std::chrono::steady_clock;
 
 }  // namespace
 
+std::string mensagemSemIdGravado(std::int64_t n) {
+  return "A plataforma não informou o id de " + std::to_string(n) + " registro(s) gravado(s)";
+}
+
 // The worker threads of one run, kept from window to window: each thread keeps its transport
 // handle and so its open connection, instead of a new thread and a new connection per window.
 class MotorImportacao::Equipe {
@@ -259,6 +263,7 @@ banco::ContagemLinhas MotorImportacao::executar() {
   m_feitasNaSessao = 0;
   m_ultimoProgresso = -1;
   m_deixouPendente = false;
+  m_criadasSemId = 0;
   const std::int64_t job = m_config.jobId;
   definirContagem(banco::contarLinhas(m_banco, job));
 
@@ -318,6 +323,10 @@ banco::ContagemLinhas MotorImportacao::executar() {
     for (std::size_t t = 0; t < tarefas.size(); ++t)
       if (falhou[t])
         for (const auto& l : linhasDaTarefa[t]) falhas.insert(l.linha);
+    // Undo deletes by id: these rows are found by their natural key first, so say so once a
+    // window instead of once a row.
+    if (const auto semId = m_criadasSemId.exchange(0); semId > 0)
+      registrarLog("aviso", mensagemSemIdGravado(semId));
     emitirProgresso();
 
     if (m_config.regras.politicaErro == PoliticaErro::PararPrimeiro && erros > 0) {

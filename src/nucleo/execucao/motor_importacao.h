@@ -43,6 +43,8 @@ inline constexpr const char* kErroSemAtualizacao = "Este destino não permite at
 inline constexpr const char* kErroNadaAtualizar = "Nada a atualizar: nenhum campo autorizado veio preenchido";
 inline constexpr const char* kErroSomenteAtualizar =
     "Nenhum registro existente corresponde a esta linha (modo somente atualizar)";
+// Logged after a window in which records were created but the platform's answer named none.
+std::string mensagemSemIdGravado(std::int64_t n);
 // Why a batch whose answer names a row twice, or one outside the batch, is sent again.
 inline constexpr const char* kErroLoteAmbiguo = "Resposta do lote com índice repetido ou fora do lote";
 
@@ -104,12 +106,15 @@ class MotorImportacao {
   int enviarUma(const banco::JobLinha& linha);
   int falhar(std::int64_t linha, const std::string& mensagem);
   int enviarRequisicao(std::int64_t linha, const std::string& metodo, const std::string& caminho,
-                       const Json& corpo, const std::optional<std::string>& idConhecido);
+                       const Json& corpo, const std::optional<std::string>& idConhecido,
+                       bool chaveExistia = false);
   int enviarLote(std::span<const banco::JobLinha> linhas);
   // Writes the outcomes of the rows the answer settles and that `decididas` does not mark yet,
   // and marks them there; the rows it leaves undetermined stay as they were.
   int registrarResultadoLote(std::span<const banco::JobLinha> linhas, const Json& dados,
                              std::vector<char>& decididas);
+  // The row's natural key named an existing record before the run.
+  bool chaveExistia(const banco::JobLinha& l) const;
   class Equipe;
   // Runs the tasks on the equipe's threads (on the calling thread when there is none), each
   // worker taking the next task until none is left or the run is cancelled. A task that throws
@@ -143,7 +148,8 @@ class MotorImportacao {
   std::chrono::steady_clock::time_point m_inicio{};
   std::atomic<std::int64_t> m_feitasNaSessao{0};
   std::atomic<std::int64_t> m_ultimoProgresso{-1};
-  std::atomic<bool> m_deixouPendente{false};  // a row of this pass was left pending
+  std::atomic<bool> m_deixouPendente{false};    // a row of this pass was left pending
+  std::atomic<std::int64_t> m_criadasSemId{0};  // rows of this window created without an id
   // The job's counts: read from the store when a run starts, then moved by every outcome the
   // run writes (only the engine changes a running job's statuses), so progress does not count
   // the whole job again after every batch.
