@@ -113,7 +113,7 @@ TEST_F(VerbosJobTeste, DesfazerComCredenciaisDoAmbienteRemoveSoOsCriados) {
   credenciaisNoAmbiente();
   const SaidaCli s = m_casa.rodar({"desfazer", std::to_string(job)});
   ASSERT_EQ(s.codigo, 0) << s.erro;
-  EXPECT_EQ(Json::parse(s.saida), Json::parse(R"({"removidos": 2, "falhas": []})"));
+  EXPECT_EQ(Json::parse(s.saida), Json::parse(R"({"removidos": 2, "falhas": [], "semId": 0})"));
   EXPECT_EQ(cargosNoServidor(), antes - 2);
   const banco::ContagemLinhas c = banco::contarLinhas(*m_banco, job);
   EXPECT_EQ(c.ok, 0);
@@ -134,7 +134,7 @@ TEST_F(VerbosJobTeste, DesfazerComFalhaDaPlataformaSaiComErro) {
   plataformaDoBuild()->limparFalhas();
   EXPECT_EQ(s.codigo, 1);
   EXPECT_EQ(Json::parse(s.saida),
-            Json::parse(R"({"removidos": 1, "falhas": [{"linha": 3, "erro": "Erro 500"}]})"));
+            Json::parse(R"({"removidos": 1, "falhas": [{"linha": 3, "erro": "Erro 500"}], "semId": 0})"));
   EXPECT_NE(s.erro.find("1 registro(s) removido(s), 1 falha(s)"), std::string::npos) << s.erro;
 }
 
@@ -217,36 +217,54 @@ TEST_F(VerbosJobTeste, EntrarGuardaASessaoSeladaQueOsVerbosUsamESairARemove) {
 
 TEST_F(VerbosJobTeste, ImportarEDesfazerRemoveExatamenteOQueCriou) {
   credenciaisNoAmbiente();
-  // One name exists on the platform before the import: its row is a duplicate and its record
-  // must survive the undo.
-  const std::string prefixo = "Importado " + std::to_string(::getpid()) + " ";
-  const Json existente =
-      plataformaDoBuild()->json("POST", "/api/admin/importador/cargos", Json{{"nome", prefixo + "existente"}},
-                                PlataformaTeste::cabecalhosDe(m_demo));
-  const fs::path csv = m_casa.raiz() / "cargos.csv";
-  std::ofstream(csv) << "nome\n"
-                     << prefixo << "A\n"
-                     << prefixo << "B\n"
-                     << prefixo << "existente\n"
-                     << prefixo << "C\n";
-  const std::size_t antes = cargosNoServidor();
+  struct Caso {
+    std::string forma;  // how the stand-in words its create answers ("" as they are)
+    int ok, duplicado, semId;
+  };
+  // Answers without ids: the created records are found by key and removed; the row of the
+  // record that existed cannot be told apart from a created one without an id, so it is counted
+  // and left alone.
+  for (const Caso& caso : {Caso{"", 3, 1, 0}, Caso{"semIdStatus", 4, 0, 1}}) {
+    SCOPED_TRACE(caso.forma);
+    // One name exists on the platform before the import: its record must survive the undo.
+    const std::string prefixo = "Importado " + std::to_string(::getpid()) + caso.forma + " ";
+    const Json existente = plataformaDoBuild()->json("POST", "/api/admin/importador/cargos",
+                                                     Json{{"nome", prefixo + "existente"}},
+                                                     PlataformaTeste::cabecalhosDe(m_demo));
+    const fs::path csv = m_casa.raiz() / "cargos.csv";
+    std::ofstream(csv) << "nome\n"
+                       << prefixo << "A\n"
+                       << prefixo << "B\n"
+                       << prefixo << "existente\n"
+                       << prefixo << "C\n";
+    const std::size_t antes = cargosNoServidor();
 
-  const SaidaCli importar = m_casa.rodar({"importar", "--destino", "cargos", "--arquivo", csv.string()});
-  ASSERT_EQ(importar.codigo, 0) << importar.erro;
-  const Json contagem = Json::parse(importar.saida);
-  EXPECT_EQ(contagem["ok"], 3) << importar.saida;
-  EXPECT_EQ(contagem["duplicado"], 1) << importar.saida;
-  EXPECT_EQ(cargosNoServidor(), antes + 3);
+    if (!caso.forma.empty()) plataformaDoBuild()->falhas(Json{{"formaResposta", caso.forma}});
+    const SaidaCli importar = m_casa.rodar({"importar", "--destino", "cargos", "--arquivo", csv.string()});
+    plataformaDoBuild()->limparFalhas();
+    ASSERT_EQ(importar.codigo, 0) << importar.erro;
+    const Json contagem = Json::parse(importar.saida);
+    EXPECT_EQ(contagem["ok"], caso.ok) << importar.saida;
+    EXPECT_EQ(contagem["duplicado"], caso.duplicado) << importar.saida;
+    EXPECT_EQ(cargosNoServidor(), antes + 3);
 
-  const std::int64_t job =
-      Json::parse(m_casa.rodar({"jobs", "--limite", "1"}).saida)[0]["id"].get<std::int64_t>();
-  const SaidaCli desfazer = m_casa.rodar({"desfazer", std::to_string(job)});
-  ASSERT_EQ(desfazer.codigo, 0) << desfazer.erro;
-  EXPECT_EQ(Json::parse(desfazer.saida)["removidos"], 3);
-  EXPECT_EQ(cargosNoServidor(), antes);
-  bool sobreviveu = false;
-  for (const auto& r : plataformaDoBuild()->registros("cargos", 1)) sobreviveu |= r["id"] == existente["id"];
-  EXPECT_TRUE(sobreviveu);
+    const std::int64_t job =
+        Json::parse(m_casa.rodar({"jobs", "--limite", "1"}).saida)[0]["id"].get<std::int64_t>();
+    const SaidaCli desfazer = m_casa.rodar({"desfazer", std::to_string(job)});
+    EXPECT_EQ(desfazer.codigo, caso.semId == 0 ? 0 : 1) << desfazer.erro;
+    const Json r = Json::parse(desfazer.saida);
+    EXPECT_EQ(r["removidos"], 3);
+    EXPECT_EQ(r["semId"], caso.semId);
+    EXPECT_EQ(
+        desfazer.erro.find("registro(s) sem id da plataforma não puderam ser removidos") != std::string::npos,
+        caso.semId > 0)
+        << desfazer.erro;
+    EXPECT_EQ(cargosNoServidor(), antes);
+    bool sobreviveu = false;
+    for (const auto& reg : plataformaDoBuild()->registros("cargos", 1))
+      sobreviveu |= reg["id"] == existente["id"];
+    EXPECT_TRUE(sobreviveu);
+  }
 }
 
 }  // namespace

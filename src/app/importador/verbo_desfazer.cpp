@@ -1,8 +1,10 @@
 // importador desfazer JOB: undoes an import by deleting on the platform the records the job
 // created (never records that existed before it: duplicates and updated rows stay), one request
 // at a time from the last line up. Progress on standard error; the result ({"removidos",
-// "falhas"}) as JSON on standard output. Ctrl+C stops before the next deletion. Exit 0 when every
-// deletion went through, 1 on failures or errors, 2 on a usage error, 130 when interrupted.
+// "falhas", "semId"}) as JSON on standard output, `semId` counting the created records whose
+// platform id stayed unknown (left on the platform). Ctrl+C stops before the next deletion. Exit
+// 0 when every created record went, 1 on failures, records without an id or errors, 2 on a usage
+// error, 130 when interrupted.
 #include <charconv>
 #include <csignal>
 #include <iostream>
@@ -69,15 +71,17 @@ int verboDesfazer(const std::vector<std::string>& argumentos) {
 
     nlohmann::ordered_json saida{{"removidos", r.removidos}, {"falhas", nlohmann::ordered_json::array()}};
     for (const auto& f : r.falhas) saida["falhas"].push_back({{"linha", f.linha}, {"erro", f.erro}});
+    saida["semId"] = r.semId;
     std::cout << saida.dump() << "\n";
     std::string resumo = std::to_string(r.removidos) + " registro(s) removido(s)";
     if (!r.falhas.empty()) resumo += ", " + std::to_string(r.falhas.size()) + " falha(s)";
+    if (r.semId > 0) resumo += ". " + execucao::mensagemSemId(r.semId);
     if (g_interrompido.load()) {
       std::cerr << "Interrompido: " << resumo << ". Rode de novo para continuar.\n";
       return 130;
     }
     std::cerr << resumo << "\n";
-    return r.falhas.empty() ? 0 : 1;
+    return r.falhas.empty() && r.semId == 0 ? 0 : 1;
   } catch (const std::exception& e) {
     std::cerr << e.what() << "\n";
     return 1;

@@ -140,6 +140,34 @@ std::vector<JobLinha> linhasComRegistro(Banco& banco, std::int64_t jobId) {
   return linhasDe(banco.consultarSql(sql, {jobId}));
 }
 
+std::vector<JobLinha> linhasOkSemRegistro(Banco& banco, std::int64_t jobId) {
+  static const std::string sql =
+      selecaoLinhas() +
+      "WHERE job_id = ? AND status = 'ok' AND (registro_id IS NULL OR registro_id = '') "
+      "AND (operacao IS NULL OR operacao <> 'atualizado') ORDER BY linha";
+  return linhasDe(banco.consultarSql(sql, {jobId}));
+}
+
+std::unordered_set<std::string> idsDeOutrosJobs(Banco& banco, std::int64_t jobId, const std::string& destino,
+                                                const std::vector<std::string>& ids) {
+  std::unordered_set<std::string> r;
+  constexpr std::size_t kBloco = 500;  // well below SQLite's limit of bound values
+  for (std::size_t i = 0; i < ids.size(); i += kBloco) {
+    const std::size_t fim = std::min(ids.size(), i + kBloco);
+    std::string sql =
+        "SELECT DISTINCT l.registro_id FROM job_linhas l JOIN jobs j ON j.id = l.job_id "
+        "WHERE l.job_id <> ? AND j.destino = ? AND l.registro_id IN (";
+    std::vector<Valor> parametros = {jobId, destino};
+    for (std::size_t k = i; k < fim; ++k) {
+      sql += k == i ? "?" : ",?";
+      parametros.emplace_back(ids[k]);
+    }
+    sql += ")";
+    for (const auto& l : banco.consultarSql(sql, parametros)) r.insert(l.valores()[0].comoTexto());
+  }
+  return r;
+}
+
 std::int64_t reabrirErros(Banco& banco, std::int64_t jobId) {
   return banco
       .executarSql(

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -50,6 +51,14 @@ std::vector<std::string> listarChavesPendentes(Banco& banco, std::int64_t jobId)
 
 // Rows with a registro_id, ascending line order.
 std::vector<JobLinha> linhasComRegistro(Banco& banco, std::int64_t jobId);
+
+// The "ok" rows without a registro_id (or with an empty one), updates apart: rows whose create
+// answer named no id. Ascending line order.
+std::vector<JobLinha> linhasOkSemRegistro(Banco& banco, std::int64_t jobId);
+
+// Which of `ids` a row of another job of the same destination holds as its registro_id.
+std::unordered_set<std::string> idsDeOutrosJobs(Banco& banco, std::int64_t jobId, const std::string& destino,
+                                                const std::vector<std::string>& ids);
 
 // Every "erro" row back to "pendente" with erro and estagio NULL (tentativas and
 // atualizado_em stay); answers how many rows changed.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "host/arquivos.h"
 #include "nucleo/api/cliente_api.h"
@@ -9,6 +11,8 @@
 #include "nucleo/banco/linhas_job.h"
 #include "nucleo/banco/log_job.h"
 #include "nucleo/comum/numero.h"
+#include "nucleo/execucao/busca_existentes.h"
+#include "nucleo/execucao/regras.h"
 
 namespace quarvo::execucao {
 
@@ -23,6 +27,17 @@ void exigirJob(banco::Banco& banco, std::int64_t jobId) {
 
 bool abortado(const std::atomic<bool>* sinal) {
   return sinal && sinal->load(std::memory_order_relaxed);
+}
+
+// Whether the job may have created records even where one with the same natural key existed:
+// then a key may name a record that was there before the import.
+bool chavesPodemNomearOutros(const banco::Job& job) {
+  if (job.modo != "criar") return false;
+  try {
+    return regrasDaConfig(job.configJson).aoDuplicar == AoDuplicar::CriarAssimMesmo;
+  } catch (const std::exception&) {
+    return true;  // rules that cannot be read tell nothing: assume the worst
+  }
 }
 
 // The delete path of one record. The id comes from the platform's answer: encoded as one path
@@ -65,11 +80,67 @@ std::string mensagemSemExclusao(const catalogo::Destino& destino) {
          "\" não permite exclusão pela API, então esta importação não pode ser desfeita automaticamente.";
 }
 
+std::string mensagemSemId(std::int64_t n) {
+  return std::to_string(n) + " registro(s) sem id da plataforma não puderam ser removidos";
+}
+
+ResultadoProcuraIds procurarIdsPorChave(banco::Banco& banco, const api::ClienteApi& cliente,
+                                        std::int64_t jobId, const catalogo::Destino& destino,
+                                        const std::atomic<bool>* sinal) {
+  ResultadoProcuraIds r;
+  std::vector<banco::JobLinha> semId = banco::linhasOkSemRegistro(banco, jobId);
+  r.semId = static_cast<std::int64_t>(semId.size());
+  if (semId.empty() || !destino.endpoints.buscar) return r;
+  const auto job = banco::buscarJob(banco, jobId);
+  if (!job || chavesPodemNomearOutros(*job)) return r;
+  // Only rows known to have created their record: one of unknown kind may stand for a record
+  // that existed before.
+  std::erase_if(semId, [](const banco::JobLinha& l) {
+    return l.operacao != "criado" || !l.chaveDedupe || l.chaveDedupe->empty();
+  });
+
+  std::vector<std::string> chaves;
+  for (const auto& l : semId) chaves.push_back(*l.chaveDedupe);
+  if (chaves.empty()) return r;
+  OpcoesBusca busca;
+  busca.sinal = sinal;
+  const MapaExistentes achados = buscarExistentes(cliente, destino, chaves, busca);
+
+  // An id given for two keys, or one that another row already holds (a duplicate's record that
+  // existed before, or a record another job created), names no row of ours for sure.
+  std::unordered_map<std::string, int> vezes;
+  std::vector<std::string> candidatos;
+  for (const auto& [chave, id] : achados)
+    if (!id.empty() && ++vezes[id] == 1) candidatos.push_back(id);
+  std::unordered_set<std::string> emUso = banco::idsDeOutrosJobs(banco, jobId, job->destino, candidatos);
+  for (const auto& l : banco::linhasComRegistro(banco, jobId)) emUso.insert(*l.registroId);
+
+  for (const auto& l : semId) {
+    const auto it = achados.find(*l.chaveDedupe);
+    if (it == achados.end() || it->second.empty() || vezes[it->second] > 1 || emUso.contains(it->second))
+      continue;
+    banco::atualizarLinha(banco, jobId, l.linha,
+                          banco::ResultadoLinha{"ok", it->second, l.erro, l.estagio, false, "criado"});
+    emUso.insert(it->second);
+    ++r.encontrados;
+    --r.semId;
+  }
+  return r;
+}
+
 ResultadoRollback desfazerImportacao(banco::Banco& banco, const api::ClienteApi& cliente, std::int64_t jobId,
                                      const catalogo::Destino& destino, const OpcoesRollback& opcoes) {
   if (!destino.endpoints.excluir || destino.endpoints.excluir->empty())
     throw std::runtime_error(mensagemSemExclusao(destino));
   exigirJob(banco, jobId);
+
+  // Rows whose answer named no id are looked up by key first; what stays without one is
+  // counted, not deleted.
+  const ResultadoProcuraIds procura = procurarIdsPorChave(banco, cliente, jobId, destino, opcoes.sinal);
+  if (procura.encontrados > 0)
+    banco::registrarLog(banco, jobId, "info",
+                        "Id de " + std::to_string(procura.encontrados) +
+                            " registro(s) encontrado(s) na plataforma pela chave");
 
   // Only records this import created: an "ok" row that updated an existing record, or whose
   // outcome kind was not recorded, may name a record that existed before the import.
@@ -110,6 +181,8 @@ ResultadoRollback desfazerImportacao(banco::Banco& banco, const api::ClienteApi&
     if (opcoes.onProgresso) opcoes.onProgresso(feitas, total);
   }
 
+  resultado.semId = procura.semId;
+  if (resultado.semId > 0) banco::registrarLog(banco, jobId, "aviso", mensagemSemId(resultado.semId));
   banco::registrarLog(banco, jobId, resultado.falhas.empty() ? "info" : "erro",
                       "Rollback concluído: " + std::to_string(resultado.removidos) + " removido(s), " +
                           std::to_string(resultado.falhas.size()) + " falha(s)");

@@ -33,6 +33,9 @@ struct FalhaRollback {
 struct ResultadoRollback {
   std::int64_t removidos = 0;
   std::vector<FalhaRollback> falhas;
+  // Records this import created whose platform id is still unknown after looking them up by
+  // key: not deleted (nothing is deleted on a guess), reported with mensagemSemId.
+  std::int64_t semId = 0;
 };
 
 struct OpcoesRollback {
@@ -49,14 +52,36 @@ struct OpcoesRollback {
 // A success or a 404 marks the row "ignorado" ("Removido pelo rollback", stage "rollback",
 // registro_id and operacao cleared); any other answer is listed as a failure and leaves the
 // row as it was. Logs the start and the end in the job's log. The job's own status does not
-// change. Throws std::runtime_error when the Destino has no delete endpoint or the job does
-// not exist (nothing is sent then), banco::ErroBanco on a store failure (the rows settled
-// before it keep their new state).
+// change. Created rows whose answer named no id first get it from procurarIdsPorChave; those
+// still without one are counted in `semId` and logged, never deleted. Throws
+// std::runtime_error when the Destino has no delete endpoint or the job does not exist
+// (nothing is sent then), banco::ErroBanco on a store failure (the rows settled before it keep
+// their new state).
 ResultadoRollback desfazerImportacao(banco::Banco& banco, const api::ClienteApi& cliente, std::int64_t jobId,
                                      const catalogo::Destino& destino, const OpcoesRollback& opcoes = {});
 
 // The message refusing the undo of a Destino without a delete endpoint.
 std::string mensagemSemExclusao(const catalogo::Destino& destino);
+
+// "{n} registro(s) sem id da plataforma não puderam ser removidos".
+std::string mensagemSemId(std::int64_t n);
+
+struct ResultadoProcuraIds {
+  std::int64_t encontrados = 0;  // rows that got their id
+  std::int64_t semId = 0;        // "ok" rows still without one (updates apart), whatever their kind
+};
+
+// The "ok" rows this import created ("criado") whose answer named no id look their record up
+// on the platform by natural key (`buscar` of the Destino) and keep the id found. An id is taken only
+// when the platform gives it for that one key and no other row (of this job, or of another job
+// of the same destination) holds it. A job that may have created records beside existing ones
+// of the same key (`modo` "criar" with `aoDuplicar` "criar_assim_mesmo", or rules that cannot
+// be read) looks nothing up: its keys may name records that were there before. Without
+// `buscar`, or when the lookup fails, the rows simply stay without an id. Stops looking when
+// `sinal` is set. Throws banco::ErroBanco on a store failure.
+ResultadoProcuraIds procurarIdsPorChave(banco::Banco& banco, const api::ClienteApi& cliente,
+                                        std::int64_t jobId, const catalogo::Destino& destino,
+                                        const std::atomic<bool>* sinal = nullptr);
 
 // ---- reopening errors ----
 

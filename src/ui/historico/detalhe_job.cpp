@@ -455,7 +455,9 @@ void DetalheJob::desfazer() {
         QString texto = QStringLiteral("%1 removido(s)").arg(milhares(r.removidos));
         if (!r.falhas.empty())
           texto += QStringLiteral(", %1 falha(s)").arg(milhares(static_cast<long long>(r.falhas.size())));
-        notificar(texto, r.falhas.empty() ? "success" : "info");
+        if (r.semId > 0)
+          texto += QStringLiteral(". ") + QString::fromStdString(execucao::mensagemSemId(r.semId));
+        notificar(texto, r.falhas.empty() && r.semId == 0 ? "success" : "info");
         fim();
       },
       [this, fim](const QString& falha) {
