@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "nucleo/comum/numero.h"
+#include "nucleo/comum/tamanho.h"
 #include "nucleo/comum/texto.h"
 
 using namespace quarvo::comum;
@@ -120,6 +121,15 @@ TEST(Texto, AcentosCaixaEColacao) {
   EXPECT_EQ(agruparMilhares(1234567), "1.234.567");
   EXPECT_EQ(agruparMilhares(-1000), "-1.000");
   EXPECT_EQ(agruparMilhares(999), "999");
+}
+
+TEST(Texto, TamanhoDeArquivo) {
+  const std::pair<std::optional<double>, const char*> casos[] = {
+      {std::nullopt, "-"}, {0, "-"},          {-5, "-"},           {512, "512 B"},         {1023, "1023 B"},
+      {1536, "1.5 KB"},    {20480, "20 KB"},  {10239, "10.0 KB"},  {10752, "11 KB"},       {1048576, "1.0 MB"},
+      {1073741824.0 * 1024 * 2048, "2048 TB"},
+  };
+  for (const auto& [bytes, esperado] : casos) EXPECT_EQ(formatarTamanho(bytes), esperado) << bytes.value_or(-1);
 }
 
 TEST(Texto, Utf8Invalido) {
