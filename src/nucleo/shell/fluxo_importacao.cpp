@@ -67,10 +67,23 @@ ConfigOrigem opcoesDeLeitura(ConfigOrigem c) {
   return c;
 }
 
-OrigemAberta abrirOrigem(const ConfigOrigem& config) {
+OrigemAberta abrirOrigem(const ConfigOrigem& config, bool contarLinhas,
+                         const std::function<bool()>& continuar) {
+  const auto segue = [&] { return !continuar || continuar(); };
+  if (!segue()) return {};
+  std::shared_ptr<leitura::Origem> origem = leitura::lerOrigem(config);
+  const auto desiste = [&] {
+    origem->fechar();
+    return OrigemAberta{};
+  };
+  if (!segue()) return desiste();
   OrigemAberta r;
-  r.origem = leitura::lerOrigem(config);
-  r.amostra = r.origem->amostra(kLinhasAmostra);
+  r.amostra = origem->amostra(kLinhasAmostra);
+  if (contarLinhas) {
+    if (!segue()) return desiste();
+    origem->info();
+  }
+  r.origem = std::move(origem);
   return r;
 }
 

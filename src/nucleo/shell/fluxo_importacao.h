@@ -11,6 +11,7 @@
 // operations run on the UI thread, like every change of the ImportacaoProvider.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,7 +72,13 @@ struct OrigemAberta {
 
 // Blocking: opens the source with `config` and reads its sample. Throws ErroLeitura (and the
 // host's errors) with the user's texts. The Origem is shared with whoever keeps it.
-OrigemAberta abrirOrigem(const leitura::ConfigOrigem& config);
+// With `contarLinhas` the source's facts are taken now (a streamed source counts the file's
+// lines on its first info(), a pass over the file), so that info() costs nothing afterwards on
+// the UI thread; the command line, which walks every row anyway, lets that walk count them.
+// `continuar`, when given, is asked before each costly step: a false answer closes what was
+// opened and answers an empty OrigemAberta (a later opening superseded this one).
+OrigemAberta abrirOrigem(const leitura::ConfigOrigem& config, bool contarLinhas = false,
+                         const std::function<bool()>& continuar = {});
 
 // UI thread: the settings, the opened source and its sample become the state's, and the last
 // simulation is dropped (it no longer counts). One notification.

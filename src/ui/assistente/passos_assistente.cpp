@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include "ui/assistente/tela_assistente.h"
+#include "ui/assistente/tela_origem.h"
 #include "ui/catalogo/tela_destino.h"
 #include "ui/shell/moldura.h"
 
@@ -33,6 +34,9 @@ void registrarTelasAssistente() {
   registrarPasso(QStringLiteral("destino"), [](Moldura& m, QWidget* pai) -> QWidget* { return new TelaDestino(m, pai); });
 
   // arquivo
+  registrarPasso(QStringLiteral("arquivo"), [](Moldura& moldura, QWidget* pai) -> QWidget* {
+    return new TelaOrigem(moldura.contexto().estado, moldura.contexto().notificacoes, pai);
+  });
 
   // mapeamento, vinculos, regras
 

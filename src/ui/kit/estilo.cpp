@@ -70,6 +70,10 @@ QFrame[papel="barraTopo"] { background: ${superficie}; border: none; border-bott
 QFrame[papel="caixaInfo"] { background: ${marcaSuave}; border: 1px solid ${borda}; border-radius: 8px; }
 QFrame[papel="caixaAviso"] { background: ${avisoSuave}; border: 1px solid ${aviso}; border-radius: 8px; }
 QFrame[papel="vazio"] { background: transparent; border: 1px dashed ${bordaForte}; border-radius: 14px; }
+QFrame[papel="areaEscolha"] { background: ${superficie}; border: 2px dashed ${bordaForte}; border-radius: 14px; }
+QFrame[papel="areaEscolha"]:hover, QFrame[papel="areaEscolha"]:focus,
+QFrame[papel="areaEscolha"][arrastando="true"] { border-color: ${marca}; background: ${marcaSuave}; }
+QFrame[papel="caixaInfo"] { background: ${marcaSuave}; border: 1px solid ${borda}; border-radius: 10px; }
 
 QPushButton { background: ${superficie2}; color: ${texto}; border: 1px solid ${bordaForte};
   border-radius: 8px; padding: 8px 14px; font-weight: 600; }
@@ -121,6 +125,7 @@ QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QComboBox { background: ${superf
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QComboBox:focus { border-color: ${marca}; }
 QLineEdit:disabled { color: ${textoFraco}; }
 QLineEdit[papel="codigo"] { font-size: 20px; font-weight: 600; letter-spacing: 2px; padding: 10px 12px; }
+QLineEdit[papel="mono"] { font-family: "Consolas", "DejaVu Sans Mono", monospace; }
 QLineEdit[papel="busca"] { background: transparent; border: none; font-size: 15px; padding: 4px 2px; }
 QComboBox::drop-down { border: none; width: 22px; }
 QComboBox QAbstractItemView { background: ${superficie}; border: 1px solid ${bordaForte};

@@ -89,6 +89,8 @@ const char* corpo(Icone i) {
       return R"(<path d="M12 3.5 19.5 7.7v8.6L12 20.5l-7.5-4.2V7.7zM4.5 7.7 12 12l7.5-4.3M12 12v8.5"/>)";
     case Icone::Atualizar:
       return R"(<path d="M20 11.5A8 8 0 0 0 5.6 7M4 12.5A8 8 0 0 0 18.4 17M5 3.5V7.5h4M19 20.5v-4h-4"/>)";
+    case Icone::Enviar:
+      return R"(<path d="M12 15V4M7.5 8.5 12 4l4.5 4.5M5 20h14"/>)";
   }
   return "";
 }

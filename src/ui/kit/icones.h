@@ -45,7 +45,8 @@ enum class Icone {
   Baixar,
   Voltar,
   Destino,
-  Atualizar
+  Atualizar,
+  Enviar
 };
 
 // The icon drawn in a colour at a logical size (crisp on the screen's pixel ratio). UI thread.
