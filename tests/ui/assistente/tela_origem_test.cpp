@@ -30,6 +30,7 @@
 #include "ui/assistente/modelo_amostra.h"
 #include "ui/assistente/regua_posicional.h"
 #include "ui/assistente/tela_origem.h"
+#include "ui/kit/spinner.h"
 #include "ui/kit/notificacoes.h"
 #include "ui/kit/painel.h"
 #include "ui/leitura/botao_baixar_modelo.h"
@@ -267,14 +268,14 @@ TEST_F(Origem, EachKindOfFileIsReadAsDetectedAndShowsItsOwnOptions) {
   const CasoArquivo casos[] = {
       {"alunos.csv",
        "csv",
-       " · 12 linhas de dados · utf-8 · separador \";\"",
+       " · 12 linhas de dados · UTF-8 · separador \";\"",
        sempre + QStringList{"Separador", "Codificação"},
        {"Aba", "Intervalo", "Caminho do array"},
        {"#", "nome", "cpf", "cidade", "nascimento"},
        "origem-csv"},
       {"turmas.txt",
        "txt_delimitado",
-       " · 9 linhas de dados · utf-8 · separador \"Tab\"",
+       " · 9 linhas de dados · UTF-8 · separador \"Tab\"",
        sempre + QStringList{"Separador", "Codificação"},
        {"Aba", "Intervalo", "Caminho do array"},
        {"#", "turma", "curso", "ano"},
@@ -288,7 +289,7 @@ TEST_F(Origem, EachKindOfFileIsReadAsDetectedAndShowsItsOwnOptions) {
        nullptr},
       {"retorno.txt",
        "txt_posicional",
-       " · 10 linhas de dados · utf-8",
+       " · 10 linhas de dados · UTF-8",
        sempre + QStringList{"Codificação"},
        {"Separador", "Aba", "Intervalo", "Caminho do array"},
        {"#", "Campo 1", "Campo 2", "Campo 3", "Campo 4"},
@@ -562,7 +563,7 @@ TEST_F(Origem, BadInputShowsItsMessageAndKeepsTheSettings) {
     EXPECT_EQ(estado->origem()->info().totalLinhas, 0u);
     EXPECT_FALSE(tela->caixaErro()->isVisible());
     EXPECT_FALSE(tela->painelAmostra()->isVisible());
-    EXPECT_EQ(estado->motivoBloqueio("arquivo"), "O arquivo não tem linhas de dados");
+    EXPECT_EQ(estado->motivoBloqueio(shell::ChavePasso::Arquivo), "O arquivo não tem linhas de dados");
   }
   // A header line beyond the end leaves no data, without an error.
   ASSERT_TRUE(escolher(kDados + "alunos.csv"));
@@ -616,7 +617,7 @@ TEST_F(Origem, BadInputShowsItsMessageAndKeepsTheSettings) {
     EXPECT_TRUE(estado->amostra().empty());
     EXPECT_FALSE(tela->painelAmostra()->isVisible());
     EXPECT_TRUE(tela->painelLeitura()->isVisible());
-    EXPECT_EQ(estado->motivoBloqueio("arquivo"), "Escolha um arquivo válido");
+    EXPECT_EQ(estado->motivoBloqueio(shell::ChavePasso::Arquivo), "Escolha um arquivo válido");
     if (c.captura) quarvo::teste::salvarCapturas(tela, QString::fromUtf8(c.captura));
   }
   // The settings stayed for the user to correct: JSON with a path that does not exist yet
@@ -631,7 +632,7 @@ TEST_F(Origem, BadInputShowsItsMessageAndKeepsTheSettings) {
             QStringLiteral("Nenhum array de registros encontrado. Informe o caminho do array (ex.: "
                            "dados.registros)."));
   tela->caminhoArray()->clear();
-  QTest::keyClicks(tela->caminhoArray(), QStringLiteral("dados.registros"));
+  QTest::keyClicks(tela->caminhoArray(), QStringLiteral("registros"));
   QTest::keyClick(tela->caminhoArray(), Qt::Key_Return);
   ASSERT_TRUE(reaberto());
   EXPECT_TRUE(tela->erro().isEmpty());
