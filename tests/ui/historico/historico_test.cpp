@@ -2,7 +2,7 @@
 // jobs sent by the engine: the list and its empty state, removal, counts, error rows and log,
 // continuing a paused job (also from home's "Retomar", clearing the badge), reopening errors,
 // the report, undo (created rows only; 404 counted as removed, 500 as a failure), a Destino
-// gone from the catalog, the platform down and a locked store.
+// gone from the catalog, the platform down while continuing or undoing, and a locked store.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -341,6 +341,70 @@ TEST_F(Historico, PlataformaForaDoArAoDesfazerDeixaAsLinhasComoEstavam) {
   EXPECT_TRUE(textosNotificados(&t).contains(QStringLiteral("0 removido(s), 2 falha(s)")));
   EXPECT_EQ(banco::contarLinhas(db(), job).ok, 2);
 }
+
+// The platform down while a job is continued: each row's failure is notified, the rows keep
+// their payloads and nothing reaches the platform; once it is back, reopening and continuing
+// sends every row exactly once (the retries of the failed run created nothing).
+struct CasoPlataformaFora {
+  const char* nome;
+  bool semServidor;  // nobody answers at the address; otherwise the stand-in answers 503
+};
+
+class HistoricoPlataformaFora : public Historico, public ::testing::WithParamInterface<CasoPlataformaFora> {};
+
+TEST_P(HistoricoPlataformaFora, ContinuarNotificaOsErrosEDeixaAsLinhasParaReenviar) {
+  const std::int64_t job = prepararJob("cargos", cargos(2, "c"));
+  banco::atualizarJob(
+      db(), job,
+      {{"status", "pausado"}, {"config_json", R"({"regras":{"usarLote":false,"paralelismo":2}})"}});
+  const auto antes = banco::paginaLinhas(db(), job, 10);
+  const std::size_t naPlataforma = registrosNaPlataforma("cargos");
+
+  api::ClienteApi fora("http://127.0.0.1:9", host::politicaPorOrigens({"http://127.0.0.1:9"}));
+  fora.definirCredenciais(api::Credenciais{"x", 1});
+  if (!GetParam().semServidor) plataforma().falhas(Json{{"taxa503", 1.0}});
+  DetalheJob::Servicos s{GetParam().semServidor ? &fora : &cliente(), fonteBanco(),
+                         &catalogo::catalogoEmbutido(), nullptr};
+  TelaHistorico t(s, {});
+  new ui::kit::Notificacoes(&t);
+  t.resize(1280, 780);
+  t.show();
+  ASSERT_TRUE(esperar([&] { return t.modelo()->rowCount() == 1; }));
+  DetalheJob* d = abrir(t, job);
+  ASSERT_TRUE(esperar([&] { return d->botaoContinuar()->isVisible(); }));
+  d->botaoContinuar()->click();
+  ASSERT_TRUE(esperar([&] { return !d->continuando(); }, 60000));
+  plataforma().limparFalhas();
+
+  const QStringList textos = textosNotificados(&t);
+  for (const auto& linha : {QStringLiteral("Linha 2: "), QStringLiteral("Linha 3: ")}) {
+    bool notificada = false;
+    for (const auto& texto : textos) notificada |= texto.startsWith(linha);
+    EXPECT_TRUE(notificada) << linha.toStdString() << " em " << textos.join(" | ").toStdString();
+  }
+  EXPECT_TRUE(textos.contains(QStringLiteral("0 importado(s), 2 erro(s)")));
+  EXPECT_EQ(registrosNaPlataforma("cargos"), naPlataforma);
+  const auto depois = banco::paginaLinhas(db(), job, 10);
+  ASSERT_EQ(depois.size(), antes.size());
+  for (std::size_t i = 0; i < antes.size(); ++i) {
+    EXPECT_EQ(depois[i].payloadJson, antes[i].payloadJson) << depois[i].linha;
+    EXPECT_EQ(depois[i].chaveDedupe, antes[i].chaveDedupe);
+    EXPECT_FALSE(depois[i].registroId);
+    EXPECT_EQ(depois[i].status, "erro");
+  }
+  ASSERT_TRUE(esperar([&] { return d->botaoReabrir()->isVisible() && d->botaoReabrir()->isEnabled(); }));
+
+  // Back up: the failed rows go back to the queue and are sent once each.
+  d->botaoReabrir()->click();
+  ASSERT_TRUE(esperar([&] { return d->contagem().pendente == 2; }));
+  EXPECT_EQ(rodarMotor(job).ok, 2);
+  EXPECT_EQ(registrosNaPlataforma("cargos"), naPlataforma + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, HistoricoPlataformaFora,
+                         ::testing::Values(CasoPlataformaFora{"SemServidor", true},
+                                           CasoPlataformaFora{"Responde503", false}),
+                         [](const auto& i) { return std::string(i.param.nome); });
 
 TEST_F(Historico, DestinoForaDoCatalogoNaoDesfazENemContinua) {
   const std::int64_t job = prepararJob("cargos", cargos(2, "s"));
