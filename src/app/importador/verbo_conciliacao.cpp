@@ -160,7 +160,6 @@ int executar(const std::vector<std::string>& a) {
 
   if (sub == "mostrar" || sub == "conferir") {
     lerOpcoes(a, 2, {}, {});
-    execucao::exigirConciliacao(db, id);
     const auto analise = execucao::conferirConciliacao(db, id);
     if (sub == "conferir") {
       std::cout << execucao::analiseParaJson(analise).dump(2) << "\n";
@@ -224,7 +223,6 @@ int executar(const std::vector<std::string>& a) {
   }
   if (sub == "importar") {
     lerOpcoes(a, 2, {}, {});
-    execucao::exigirConciliacao(db, id);
     api::ClienteApi& cliente = clienteAutenticado();
     std::mutex saida;
     execucao::importarConciliacao(

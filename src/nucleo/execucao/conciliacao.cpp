@@ -284,12 +284,11 @@ Json analiseParaJson(const AnaliseConciliacao& a) {
 }
 
 AnaliseConciliacao conferirConciliacao(banco::Banco& banco, std::int64_t conciliacaoId) {
-  const auto area = banco::buscarConciliacao(banco, conciliacaoId);
-  if (!area) throw ErroConciliacao("Conciliação não encontrada.");
+  const auto area = exigirConciliacao(banco, conciliacaoId);
   auto analise = analisarConciliacao(banco, conciliacaoId);
-  if (area->status == "rascunho" || area->status == "pronta") {
+  if (area.status == "rascunho" || area.status == "pronta") {
     const std::string novo = analise.pronta ? "pronta" : "rascunho";
-    if (novo != area->status) banco::definirStatusConciliacao(banco, conciliacaoId, novo);
+    if (novo != area.status) banco::definirStatusConciliacao(banco, conciliacaoId, novo);
   }
   return analise;
 }

@@ -91,7 +91,8 @@ nlohmann::ordered_json analiseParaJson(const AnaliseConciliacao& analise);
 nlohmann::ordered_json vinculoParaJson(const banco::Vinculo& vinculo);
 
 // Analyses the area and, when it is "rascunho" or "pronta", stores "pronta" when the analysis
-// is ready and "rascunho" otherwise (other states are kept). Answers the analysis.
+// is ready and "rascunho" otherwise (other states are kept). Answers the analysis; refuses an
+// unknown area as exigirConciliacao does.
 AnaliseConciliacao conferirConciliacao(banco::Banco& banco, std::int64_t conciliacaoId);
 
 // The loads in import order: a load comes after every load it refers to through a link of the

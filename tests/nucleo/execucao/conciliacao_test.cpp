@@ -447,7 +447,12 @@ TEST_F(ConciliacaoTest, GuardasRecusamPelaApiDoNucleo) {
          "Vínculo " + std::to_string(v + 100) + " não encontrado nesta conciliação.");
   refusa([&] { adicionarCargaConciliacao(*m_banco, m_area, 987654); }, "Job 987654 não encontrado.");
   refusa([&] { criarAreaConciliacao(*m_banco, banco::NovaConciliacao{}); }, "Informe o nome da conciliação.");
-  refusa([&] { exigirConciliacao(*m_banco, 987654); }, "Conciliação 987654 não encontrada.");
+  for (const auto& semArea : std::vector<std::function<void()>>{
+           [&] { exigirConciliacao(*m_banco, 987654); }, [&] { conferirConciliacao(*m_banco, 987654); },
+           [&] {
+             importarConciliacao(*m_banco, api::clientePadrao(), 987654, catalogo::catalogoEmbutido());
+           }})
+    refusa(semArea, "Conciliação 987654 não encontrada.");
 
   // Concluded area: nothing changes any more.
   banco::atualizarConciliacao(*m_banco, m_area, {{"status", "concluida"}});
