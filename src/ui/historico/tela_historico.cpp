@@ -4,11 +4,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "nucleo/banco/jobs.h"
 #include "nucleo/comum/texto.h"
@@ -32,6 +34,11 @@ QString q(const std::string& s) {
 }
 
 enum Coluna { cId, cDestino, cArquivo, cModo, cStatus, cLinhas, cQuando, cAcoes };
+
+// Rows whose action buttons are made beyond those in view, and the rows taken as in view
+// while the table has no size yet.
+constexpr int kMargemAcoes = 10;
+constexpr int kAcoesSemTamanho = 30;
 
 kit::Tom tomStatus(const std::string& status) {
   if (status == "concluido") return kit::Tom::Sucesso;
@@ -131,6 +138,8 @@ TelaHistorico::TelaHistorico(DetalheJob::Servicos servicos, std::function<QStrin
   connect(m_tabela, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
     if (i.isValid()) abrirDetalhe(m_modelo->linha(i.row()).id);
   });
+  connect(m_tabela->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { criarAcoesVisiveis(); });
+  m_tabela->viewport()->installEventFilter(this);
   vp->addWidget(m_tabela);
   m_pilha->addWidget(painel);
   m_vazio = new kit::EstadoVazio(kit::Icone::Historico, QStringLiteral("Nenhuma importação registrada"),
@@ -163,7 +172,7 @@ void TelaHistorico::notificar(const QString& texto, bool erro) {
 
 void TelaHistorico::aoCarregar(const QString& falha) {
   if (!falha.isEmpty()) notificar(falha, true);
-  criarAcoes(0, m_modelo->rowCount());
+  criarAcoesVisiveis();
   m_pilha->setCurrentWidget(m_modelo->rowCount() > 0 ? static_cast<QWidget*>(m_pilha->widget(0)) : m_vazio);
   if (!m_jobPedido.isEmpty()) {
     const std::int64_t id = m_jobPedido.toLongLong();
@@ -173,8 +182,26 @@ void TelaHistorico::aoCarregar(const QString& falha) {
   emit recarregado();
 }
 
+bool TelaHistorico::eventFilter(QObject* o, QEvent* e) {
+  if (o == m_tabela->viewport() && e->type() == QEvent::Resize) criarAcoesVisiveis();
+  return QWidget::eventFilter(o, e);
+}
+
+// Each row's buttons are a few styled widgets: made for the rows in view (and a margin) as they
+// come into view, a full list does not build hundreds of them before its first frame.
+void TelaHistorico::criarAcoesVisiveis() {
+  const int total = m_modelo->rowCount();
+  if (total == 0) return;
+  const int de = std::max(0, m_tabela->rowAt(0));
+  const int altura = m_tabela->viewport()->height();
+  int ate = altura > 0 ? m_tabela->rowAt(altura - 1) : -1;
+  if (ate < 0) ate = de + kAcoesSemTamanho;  // no size yet, or the rows end above the bottom
+  criarAcoes(std::max(0, de - kMargemAcoes), std::min(total, ate + kMargemAcoes + 1));
+}
+
 void TelaHistorico::criarAcoes(int de, int ate) {
   for (int linha = de; linha < ate; ++linha) {
+    if (m_tabela->indexWidget(m_modelo->index(linha, cAcoes))) continue;
     const std::int64_t id = m_modelo->linha(linha).id;
     auto* caixa = new QWidget(m_tabela);
     auto* h = new QHBoxLayout(caixa);

@@ -43,7 +43,7 @@ class TelaHistorico : public QWidget {
   kit::ModeloJanelas<banco::Job>* modelo() const { return m_modelo; }
   kit::EstadoVazio* vazio() const { return m_vazio; }
   QPushButton* botaoAtualizar() const { return m_atualizar; }
-  // The "Detalhes" and remove buttons of a row.
+  // The "Detalhes" and remove buttons of a row (made once the row has come into view).
   QPushButton* botaoDetalhes(int linha) const;
   QPushButton* botaoRemover(int linha) const;
 
@@ -53,9 +53,12 @@ class TelaHistorico : public QWidget {
 
  protected:
   void showEvent(QShowEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
   void aoCarregar(const QString& falha);
+  // The buttons of the rows in view and a few around them; rows that have them are skipped.
+  void criarAcoesVisiveis();
   void criarAcoes(int de, int ate);
   void notificar(const QString& texto, bool erro);
 

@@ -111,6 +111,22 @@ TEST_F(Historico, ListaOsJobsComSeusDadosERemoveUmDoHistoricoLocal) {
   EXPECT_TRUE(textosNotificados(t.get()).contains(QStringLiteral("Registro removido do histórico")));
 }
 
+TEST_F(Historico, LinhasForaDaVistaGanhamSeusBotoesAoRolar) {
+  for (int i = 0; i < 60; ++i)
+    banco::inserirJob(db(), {.destino = "cargos",
+                             .tenantId = 1,
+                             .arquivoNome = "lista-" + std::to_string(i) + ".csv",
+                             .status = "concluido"});
+  auto t = tela();
+  ASSERT_EQ(t->modelo()->rowCount(), 60);
+  ASSERT_TRUE(t->botaoDetalhes(0));
+  t->tabela()->scrollToBottom();
+  ASSERT_TRUE(esperar([&] { return t->botaoDetalhes(59) && t->botaoRemover(59); }));
+  t->botaoDetalhes(59)->click();
+  ASSERT_TRUE(t->detalhe());
+  EXPECT_EQ(t->detalhe()->jobId(), t->modelo()->linha(59).id);
+}
+
 TEST_F(Historico, DetalheMostraContagensLinhasComErroELog) {
   // Two rows without the required name fail at the platform.
   std::vector<Json> payloads = cargos(4, "d");
