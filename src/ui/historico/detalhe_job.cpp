@@ -219,13 +219,20 @@ DetalheJob::DetalheJob(const banco::Job& job, Servicos servicos, QWidget* qualqu
   v->addWidget(m_painelLog);
   v->addStretch(1);
 
+  // The body is measured again only when a panel appears or goes: later windows of a list
+  // scroll inside its table, and measuring and laying out the whole modal for each of them
+  // held the UI thread while the user scrolled.
   m_erros->aoCarregar = [this](const QString&) {
-    m_painelErros->setVisible(m_erros->rowCount() > 0);
-    ajustarAltura();
+    if (m_painelErros->isHidden() == (m_erros->rowCount() > 0)) {
+      m_painelErros->setVisible(m_erros->rowCount() > 0);
+      ajustarAltura();
+    }
   };
   m_log->aoCarregar = [this](const QString&) {
-    m_painelLog->setVisible(m_log->rowCount() > 0);
-    ajustarAltura();
+    if (m_painelLog->isHidden() == (m_log->rowCount() > 0)) {
+      m_painelLog->setVisible(m_log->rowCount() > 0);
+      ajustarAltura();
+    }
   };
 
   atualizarBotoes();
