@@ -197,6 +197,29 @@ TEST_F(Simular, CompararMostraOQueMudariaNosRegistrosExistentes) {
   EXPECT_NE(semSessao.erro.find("QUARVO_TOKEN"), std::string::npos) << semSessao.erro;
 }
 
+TEST_F(Simular, TemplateSemNenhumaColunaUsaOMapeamentoAutomatico) {
+  const fs::path config = casa.raiz() / "template.json";
+  std::ofstream(config) << Json{{"destino", "formandos"},
+                                {"mapeamentos",
+                                 {{{"campo", "nome_completo"},
+                                   {"origem", {{"tipo", "coluna"}, {"indice", 0}}},
+                                   {"nomeColuna", "Aluno"}},
+                                  {{"campo", "cpf"},
+                                   {"origem", {{"tipo", "coluna"}, {"indice", 1}}},
+                                   {"nomeColuna", "Documento"}}}}}
+                               .dump();
+  const SaidaCli s =
+      casa.rodar({"simular", "--config", config.string(), "--arquivo", csv().string(), "--turma", "7"});
+  ASSERT_EQ(s.codigo, 0) << s.erro;
+  // No mapping came from it, so nothing reads "Template aplicado", as on the mapping screen.
+  EXPECT_EQ(s.erro.find("Template aplicado"), std::string::npos) << s.erro;
+  const Json automatico =
+      rodarOk({"simular", "--destino", "formandos", "--arquivo", csv().string(), "--turma", "7"});
+  const Json j = Json::parse(s.saida);
+  EXPECT_EQ(j["mapeamentos"], automatico["mapeamentos"]);
+  EXPECT_EQ(j["resultado"]["validas"], 3);
+}
+
 TEST_F(Simular, ErrosDeUso) {
   struct Caso {
     std::vector<std::string> args;

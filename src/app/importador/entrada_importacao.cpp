@@ -9,6 +9,7 @@
 #include "nucleo/banco/banco.h"
 #include "nucleo/leitura/config_origem_json.h"
 #include "nucleo/shell/fluxo_importacao.h"
+#include "nucleo/shell/vinculos.h"
 
 namespace quarvo::cli {
 
@@ -182,6 +183,15 @@ EntradaImportacao prepararEntrada(const PedidoImportacao& pedido) {
 
   e.montagem = shell::contextoMontagem(estado);
   return e;
+}
+
+void vincularRegistros(EntradaImportacao& entrada, const api::ClienteApi& cliente) {
+  shell::ImportacaoProvider& estado = *entrada.estado;
+  if (shell::camposVinculo(*estado.destino(), estado.mapeamentos()).empty()) return;
+  shell::vincularCamposSemEntrada(
+      estado,
+      shell::carregarRegistrosVinculo(*estado.destino(), estado.mapeamentos(), estado.turmaId(), cliente));
+  entrada.montagem = shell::contextoMontagem(estado);
 }
 
 }  // namespace quarvo::cli

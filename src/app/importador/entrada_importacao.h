@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "nucleo/api/cliente_api.h"
 #include "nucleo/catalogo/catalogo.h"
 #include "nucleo/leitura/origem.h"
 #include "nucleo/shell/fluxo_importacao.h"
@@ -100,5 +101,10 @@ struct EntradaImportacao {
 // leitura::ErroLeitura for the source, execucao::ErroRegras for the config's rules and
 // banco::ErroBanco for the store.
 EntradaImportacao prepararEntrada(const PedidoImportacao& pedido);
+
+// The links step as the window makes it on entering: the records of every link field asked of
+// the platform and the fields linked automatically over the sample; the contexto then reads
+// them. Nothing is asked when the destination has no link field.
+void vincularRegistros(EntradaImportacao& entrada, const api::ClienteApi& cliente);
 
 }  // namespace quarvo::cli

@@ -44,6 +44,7 @@ int verboImportar(const std::vector<std::string>& argumentos) {
     api::ClienteApi& cliente = clienteAutenticado(&credenciais);
     if (conciliacao) execucao::exigirConciliacaoAberta(banco::Banco::local(), *conciliacao);
     EntradaImportacao entrada = prepararEntrada(pedido);
+    vincularRegistros(entrada, cliente);
     leitura::Origem& origem = entrada.origem();
     const execucao::DadosJob dados = shell::dadosJob(
         *entrada.estado,

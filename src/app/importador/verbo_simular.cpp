@@ -17,6 +17,7 @@
 #include "entrada_importacao.h"
 #include "host/arquivos.h"
 #include "nucleo/execucao/conferencia.h"
+#include "nucleo/shell/vinculos.h"
 #include "nucleo/validacao/relatorio_erros.h"
 #include "nucleo/validacao/simulacao.h"
 #include "verbos.h"
@@ -82,10 +83,18 @@ int verboSimular(const std::vector<std::string>& argumentos) {
   try {
     // Credentials before the whole simulation: a missing sign-in should not cost a file pass.
     api::ClienteApi* cliente = comparar ? &clienteAutenticado() : nullptr;
-    const EntradaImportacao entrada = prepararEntrada(pedido);
+    EntradaImportacao entrada = prepararEntrada(pedido);
     const shell::Regras& regras = entrada.estado->regras();
     if (comparar && !execucao::comparacaoDisponivel(entrada.destino(), regras.modo, regras.aoDuplicar))
       throw ErroUso(kSemComparacao);
+    // Signed in, values are linked to the platform's records as in the window; without a
+    // session the simulation runs offline and lists them as unlinked.
+    if (!shell::camposVinculo(entrada.destino(), entrada.estado->mapeamentos()).empty()) {
+      try {
+        vincularRegistros(entrada, cliente ? *cliente : clienteAutenticado());
+      } catch (const ErroCredenciais&) {
+      }
+    }
     const validacao::ResultadoSimulacao r =
         validacao::simularImportacao(entrada.origem(), entrada.contexto(), opcoes);
     Json saida = Json::object();

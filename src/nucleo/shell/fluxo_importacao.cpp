@@ -138,13 +138,23 @@ std::string mensagemTemplateAplicado(int recuperados, int semColuna) {
   return m + ".";
 }
 
+namespace {
+void remapearCom(ImportacaoProvider& estado, const validacao::AliasesAprendidos& aprendidos) {
+  validacao::OpcoesSugestao opcoes;
+  opcoes.aprendidos = aprendidos;
+  opcoes.amostra = estado.amostra();
+  auto lista = validacao::mapeamentoAutomatico(estado.origem()->cabecalhos(), *estado.destino(), opcoes);
+  estado.emLote([&] {
+    estado.setMapeamentos(std::move(lista));
+    // A new mapping makes the last simulation stale, as any mapping edit does.
+    estado.setSimulacao(std::nullopt);
+  });
+}
+}  // namespace
+
 void remapearAutomaticamente(ImportacaoProvider& estado, banco::Banco& banco) {
   if (!estado.destino() || !estado.origem()) return;
-  validacao::OpcoesSugestao opcoes;
-  opcoes.aprendidos = validacao::carregarAprendidos(banco, estado.destino()->chave);
-  opcoes.amostra = estado.amostra();
-  estado.setMapeamentos(
-      validacao::mapeamentoAutomatico(estado.origem()->cabecalhos(), *estado.destino(), opcoes));
+  remapearCom(estado, validacao::carregarAprendidos(banco, estado.destino()->chave));
 }
 
 MapeamentoInicial mapearAoAbrir(ImportacaoProvider& estado, banco::Banco& banco) {
@@ -153,19 +163,25 @@ MapeamentoInicial mapearAoAbrir(ImportacaoProvider& estado, banco::Banco& banco)
       !estado.mapeamentos().empty())
     return r;
   r.executado = true;
-  if (const auto& pendentes = estado.mapeamentosPendentes()) {
-    auto casados = casarMapeamentos(*pendentes, estado.origem()->cabecalhos());
-    estado.setMapeamentosPendentes(std::nullopt);
-    if (!casados.mapeamentos.empty()) {
+  std::optional<MapeamentosCasados> casados;
+  if (const auto& pendentes = estado.mapeamentosPendentes())
+    casados = casarMapeamentos(*pendentes, estado.origem()->cabecalhos());
+  // The store is read before anything changes: its failure leaves the state as it was.
+  std::optional<validacao::AliasesAprendidos> aprendidos;
+  if (!casados || casados->mapeamentos.empty())
+    aprendidos = validacao::carregarAprendidos(banco, estado.destino()->chave);
+  estado.emLote([&] {
+    if (casados) estado.setMapeamentosPendentes(std::nullopt);
+    if (casados && !casados->mapeamentos.empty()) {
       r.doTemplate = true;
-      r.recuperados = static_cast<int>(casados.mapeamentos.size());
-      r.semColuna = casados.semColuna;
+      r.recuperados = static_cast<int>(casados->mapeamentos.size());
+      r.semColuna = casados->semColuna;
       r.mensagem = mensagemTemplateAplicado(r.recuperados, r.semColuna);
-      estado.setMapeamentos(std::move(casados.mapeamentos));
-      return r;
+      estado.setMapeamentos(std::move(casados->mapeamentos));
+      return;
     }
-  }
-  remapearAutomaticamente(estado, banco);
+    remapearCom(estado, *aprendidos);
+  });
   return r;
 }
 
