@@ -9,7 +9,8 @@
 #   bench/ui.sh [BUILD_DIR]      BUILD_DIR defaults to build/release
 #
 # The build needs -DCMAKE_BUILD_TYPE=Release -DIMPORTADOR_SANITIZERS=OFF -DIMPORTADOR_UI=ON and
-# the targets app_importador, plataforma, teste_ui_kit, teste_ui_login, teste_ui_shell.
+# the targets app_importador, plataforma, importador, teste_ui_kit, teste_ui_login, teste_ui_shell,
+# teste_ui_assistente.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build/release}
@@ -28,4 +29,6 @@ hyperfine --warmup 3 --runs "$RUNS" -N \
 for t in teste_ui_kit teste_ui_login teste_ui_shell; do
   "$BUILD/tests/$t" 2>/dev/null | grep '^\[figura\]' || true
 done
+# The mapping, links and rules steps (opening, filter keystroke, editor change, links loading).
+QUARVO_FIGURAS=1 "$BUILD/tests/teste_ui_assistente" --gtest_filter='*Figuras' 2>/dev/null | grep '^\[figura\]' || true
 echo "carga: $(cut -d' ' -f1-3 /proc/loadavg)"

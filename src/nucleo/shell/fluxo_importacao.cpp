@@ -138,8 +138,8 @@ std::string mensagemTemplateAplicado(int recuperados, int semColuna) {
   return m + ".";
 }
 
-namespace {
-void remapearCom(ImportacaoProvider& estado, const validacao::AliasesAprendidos& aprendidos) {
+void remapearAutomaticamente(ImportacaoProvider& estado, const validacao::AliasesAprendidos& aprendidos) {
+  if (!estado.destino() || !estado.origem()) return;
   validacao::OpcoesSugestao opcoes;
   opcoes.aprendidos = aprendidos;
   opcoes.amostra = estado.amostra();
@@ -150,39 +150,45 @@ void remapearCom(ImportacaoProvider& estado, const validacao::AliasesAprendidos&
     estado.setSimulacao(std::nullopt);
   });
 }
-}  // namespace
 
 void remapearAutomaticamente(ImportacaoProvider& estado, banco::Banco& banco) {
   if (!estado.destino() || !estado.origem()) return;
-  remapearCom(estado, validacao::carregarAprendidos(banco, estado.destino()->chave));
+  remapearAutomaticamente(estado, validacao::carregarAprendidos(banco, estado.destino()->chave));
+}
+
+namespace {
+bool mapeiaAoAbrir(const ImportacaoProvider& estado) {
+  return estado.destino() && estado.origem() && !estado.origem()->cabecalhos().empty() &&
+         estado.mapeamentos().empty();
+}
+}  // namespace
+
+MapeamentoInicial mapearAoAbrir(ImportacaoProvider& estado, const validacao::AliasesAprendidos& aprendidos) {
+  MapeamentoInicial r;
+  if (!mapeiaAoAbrir(estado)) return r;
+  r.executado = true;
+  estado.emLote([&] {
+    if (const auto& pendentes = estado.mapeamentosPendentes()) {
+      auto casados = casarMapeamentos(*pendentes, estado.origem()->cabecalhos());
+      estado.setMapeamentosPendentes(std::nullopt);
+      if (!casados.mapeamentos.empty()) {
+        r.doTemplate = true;
+        r.recuperados = static_cast<int>(casados.mapeamentos.size());
+        r.semColuna = casados.semColuna;
+        r.mensagem = mensagemTemplateAplicado(r.recuperados, r.semColuna);
+        estado.setMapeamentos(std::move(casados.mapeamentos));
+        return;
+      }
+    }
+    remapearAutomaticamente(estado, aprendidos);
+  });
+  return r;
 }
 
 MapeamentoInicial mapearAoAbrir(ImportacaoProvider& estado, banco::Banco& banco) {
-  MapeamentoInicial r;
-  if (!estado.destino() || !estado.origem() || estado.origem()->cabecalhos().empty() ||
-      !estado.mapeamentos().empty())
-    return r;
-  r.executado = true;
-  std::optional<MapeamentosCasados> casados;
-  if (const auto& pendentes = estado.mapeamentosPendentes())
-    casados = casarMapeamentos(*pendentes, estado.origem()->cabecalhos());
+  if (!mapeiaAoAbrir(estado)) return {};
   // The store is read before anything changes: its failure leaves the state as it was.
-  std::optional<validacao::AliasesAprendidos> aprendidos;
-  if (!casados || casados->mapeamentos.empty())
-    aprendidos = validacao::carregarAprendidos(banco, estado.destino()->chave);
-  estado.emLote([&] {
-    if (casados) estado.setMapeamentosPendentes(std::nullopt);
-    if (casados && !casados->mapeamentos.empty()) {
-      r.doTemplate = true;
-      r.recuperados = static_cast<int>(casados->mapeamentos.size());
-      r.semColuna = casados->semColuna;
-      r.mensagem = mensagemTemplateAplicado(r.recuperados, r.semColuna);
-      estado.setMapeamentos(std::move(casados->mapeamentos));
-      return;
-    }
-    remapearCom(estado, *aprendidos);
-  });
-  return r;
+  return mapearAoAbrir(estado, validacao::carregarAprendidos(banco, estado.destino()->chave));
 }
 
 MontagemDoEstado contextoMontagem(const ImportacaoProvider& estado) {

@@ -26,6 +26,7 @@
 #include "nucleo/leitura/origem.h"
 #include "nucleo/mapeamento/mapeamento_campo.h"
 #include "nucleo/shell/importacao_provider.h"
+#include "nucleo/validacao/mapeamento_automatico.h"
 #include "nucleo/validacao/montagem.h"
 
 namespace quarvo::shell {
@@ -123,14 +124,20 @@ struct MapeamentoInicial {
   std::optional<std::string> mensagem;
 };
 
-// UI thread; reads the learned aliases from `banco` (brief). On entering the mapping step, when
-// a destination and a source with headers are present and no mapping is held: the pending
-// template mappings (if any) are matched to the headers by name and the slot emptied; when
-// that gives none, remapearAutomaticamente. Throws ErroBanco from the store (state untouched).
+// UI thread. On entering the mapping step, when a destination and a source with headers are
+// present and no mapping is held: the pending template mappings (if any) are matched to the
+// headers by name and the slot emptied; when that gives none, the automatic mapping with the
+// destination's learned aliases `aprendidos`. One notification.
+MapeamentoInicial mapearAoAbrir(ImportacaoProvider& estado, const validacao::AliasesAprendidos& aprendidos);
+// The same, reading the learned aliases from `banco` first (brief). Throws ErroBanco from the
+// store with the state untouched.
 MapeamentoInicial mapearAoAbrir(ImportacaoProvider& estado, banco::Banco& banco);
 
-// UI thread, as above: every mapping replaced by the automatic mapping of the source's headers
-// and sample, with the destination's learned aliases and the default steps of each field.
+// UI thread: every mapping replaced by the automatic mapping of the source's headers and
+// sample, with the learned aliases and the default steps of each field; the last simulation is
+// dropped. The second form reads the aliases from `banco` first (brief; ErroBanco, state
+// untouched).
+void remapearAutomaticamente(ImportacaoProvider& estado, const validacao::AliasesAprendidos& aprendidos);
 void remapearAutomaticamente(ImportacaoProvider& estado, banco::Banco& banco);
 
 // "Template aplicado: {n} campo(s) recuperado(s)." with ", {k} sem coluna correspondente neste

@@ -98,28 +98,32 @@ VinculosCampo vincularAutomaticamente(VinculosCampo atuais, std::span<const Valo
   return atuais;
 }
 
-void vincularCamposSemEntrada(ImportacaoProvider& estado,
-                              const std::map<std::string, RegistrosVinculo, std::less<>>& registros) {
-  if (!estado.destino()) return;
-  Lookups lookups = estado.lookups();
-  bool mudou = false;
-  for (const catalogo::Campo* c : camposVinculo(*estado.destino(), estado.mapeamentos())) {
+Lookups vinculosDeEntrada(const catalogo::Destino& destino, std::span<const mapeamento::Mapeamento> mapeamentos,
+                          std::span<const leitura::Linha> amostra, std::span<const std::string> cabecalhos,
+                          Lookups lookups, const RegistrosPorCampo& registros) {
+  for (const catalogo::Campo* c : camposVinculo(destino, mapeamentos)) {
     if (lookups.contains(c->campo)) continue;
     const auto it = registros.find(c->campo);
     if (it == registros.end() || it->second.registros.empty()) continue;
-    const auto valores = valoresDistintos(*mapeamentoAtivo(estado.mapeamentos(), c->campo), *c, estado.amostra(),
-                                          estado.origem() ? std::span<const std::string>(estado.origem()->cabecalhos())
-                                                          : std::span<const std::string>());
+    const auto valores = valoresDistintos(*mapeamentoAtivo(mapeamentos, c->campo), *c, amostra, cabecalhos);
     lookups[c->campo] = vincularAutomaticamente({}, valores, it->second);
-    mudou = true;
   }
-  if (mudou) estado.setLookups(std::move(lookups));
+  return lookups;
 }
 
-std::map<std::string, RegistrosVinculo, std::less<>> carregarRegistrosVinculo(
+void vincularCamposSemEntrada(ImportacaoProvider& estado, const RegistrosPorCampo& registros) {
+  if (!estado.destino()) return;
+  std::span<const std::string> cabecalhos;
+  if (estado.origem()) cabecalhos = estado.origem()->cabecalhos();
+  Lookups lookups = vinculosDeEntrada(*estado.destino(), estado.mapeamentos(), estado.amostra(), cabecalhos,
+                                      estado.lookups(), registros);
+  if (lookups != estado.lookups()) estado.setLookups(std::move(lookups));
+}
+
+RegistrosPorCampo carregarRegistrosVinculo(
     const catalogo::Destino& destino, std::span<const mapeamento::Mapeamento> mapeamentos,
     const std::optional<std::int64_t>& turmaId, const api::ClienteApi& cliente) {
-  std::map<std::string, RegistrosVinculo, std::less<>> r;
+  RegistrosPorCampo r;
   for (const catalogo::Campo* c : camposVinculo(destino, mapeamentos)) {
     std::optional<Json> turma;
     if (c->lookup->escopo == "turma" && turmaId) turma = Json(*turmaId);

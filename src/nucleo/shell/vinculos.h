@@ -73,14 +73,19 @@ VinculosCampo vincularAutomaticamente(VinculosCampo atuais, std::span<const Valo
 // entry in `lookups` that has at least one record is linked automatically over the sample;
 // fields that already have links (even an empty set) are left as they are. One notification.
 // `registros`: field key -> its loaded records. UI thread (changes the state).
-void vincularCamposSemEntrada(ImportacaoProvider& estado,
-                              const std::map<std::string, RegistrosVinculo, std::less<>>& registros);
+using RegistrosPorCampo = std::map<std::string, RegistrosVinculo, std::less<>>;
+void vincularCamposSemEntrada(ImportacaoProvider& estado, const RegistrosPorCampo& registros);
+// The same on copies of what it reads, answering the new lookups (any thread, so that linking
+// many records never holds the UI thread).
+Lookups vinculosDeEntrada(const catalogo::Destino& destino, std::span<const mapeamento::Mapeamento> mapeamentos,
+                          std::span<const leitura::Linha> amostra, std::span<const std::string> cabecalhos,
+                          Lookups lookups, const RegistrosPorCampo& registros);
 
 // The records of every link field of the state's current mappings, asked of the platform
 // (restricted to the chosen class when the field's lookup has escopo "turma"); a failed call
 // gives no records for that field. Blocks for one request per field; any thread, given a copy
 // of what it reads: the destination, mappings and class id.
-std::map<std::string, RegistrosVinculo, std::less<>> carregarRegistrosVinculo(
+RegistrosPorCampo carregarRegistrosVinculo(
     const catalogo::Destino& destino, std::span<const mapeamento::Mapeamento> mapeamentos,
     const std::optional<std::int64_t>& turmaId, const api::ClienteApi& cliente);
 

@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include "ui/assistente/tela_assistente.h"
+#include "ui/assistente/tela_mapeamento.h"
 #include "ui/assistente/tela_origem.h"
 #include "ui/catalogo/tela_destino.h"
 #include "ui/shell/moldura.h"
@@ -39,6 +40,7 @@ void registrarTelasAssistente() {
   });
 
   // mapeamento, vinculos, regras
+  registrarPassosMapeamento();
 
   // simulacao, execucao
 

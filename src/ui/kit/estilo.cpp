@@ -57,6 +57,14 @@ QLabel[papel="caixaErro"] { background: ${erroSuave}; color: ${erro}; border: 1p
 QLabel[tomFigura="aviso"] { color: ${aviso}; }
 QLabel[tomFigura="erro"] { color: ${erro}; }
 QLabel[tomFigura="sucesso"] { color: ${sucesso}; }
+QLabel[papel="caixaInfo"] { background: ${marcaSuave}; color: ${texto}; border: 1px solid ${marca};
+  border-radius: 8px; padding: 9px 12px; }
+QLabel[papel="caixaSucesso"] { background: ${sucessoSuave}; color: ${texto}; border: 1px solid ${sucesso};
+  border-radius: 8px; padding: 9px 12px; }
+QLabel[papel="caixaAviso"] { background: ${avisoSuave}; color: ${texto}; border: 1px solid ${aviso};
+  border-radius: 8px; padding: 9px 12px; }
+QLabel[papel="codigo"], QPlainTextEdit[papel="codigo"] { font-family: "DejaVu Sans Mono", monospace; }
+QComboBox[papel="semVinculo"] { border-color: ${erro}; }
 QLabel[papel="kbd"] { background: ${superficie2}; color: ${textoSuave}; border: 1px solid ${bordaForte};
   border-radius: 5px; padding: 1px 6px; font-size: 11px; font-weight: 600; }
 
