@@ -86,7 +86,7 @@ EditorCampo::EditorCampo(std::shared_ptr<shell::ImportacaoProvider> estado, std:
   });
 
   // Steps.
-  auto* painelPassos = new kit::Painel;
+  auto* painelPassos = new kit::Painel(QStringLiteral("Tratativas (0)"));
   m_tituloTratativas = painelPassos->titulo();
   m_adicionar = new QPushButton(QStringLiteral(" Adicionar"));
   m_adicionar->setAccessibleName(QStringLiteral("Adicionar tratativa"));

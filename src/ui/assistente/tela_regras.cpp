@@ -71,6 +71,8 @@ QWidget* campo(const QString& rotulo, QWidget* controle, QLabel* ajudaTexto = nu
   v->addWidget(l);
   v->addWidget(controle);
   if (ajudaTexto) v->addWidget(ajudaTexto);
+  // Wrapped help lines must not let the grid squeeze the control above them.
+  w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   return w;
 }
 
@@ -160,6 +162,7 @@ TelaRegras::TelaRegras(Moldura& moldura, QWidget* pai) : QWidget(pai), m_estado(
       campo(QStringLiteral("Coluna vazia na planilha"), m_sobrescrever,
             ajuda(QStringLiteral("Célula em branco quase nunca quer dizer “apague o que já existe”")));
   g2->addWidget(m_linhaSobrescrever, 1, 1);
+  g2->setRowMinimumHeight(1, 96);
   erros->conteudo()->addLayout(g2);
   m_sobrescrita = new QLabel;
   m_sobrescrita->setProperty("papel", "caixaInfo");
@@ -184,7 +187,7 @@ TelaRegras::TelaRegras(Moldura& moldura, QWidget* pai) : QWidget(pai), m_estado(
   v->addWidget(desempenho);
 
   // Row filters.
-  auto* filtros = new kit::Painel;
+  auto* filtros = new kit::Painel(QStringLiteral("Filtrar linhas (0)"));
   m_tituloFiltros = filtros->titulo();
   m_adicionarFiltro = new QPushButton(QStringLiteral(" Adicionar filtro"));
   m_adicionarFiltro->setAccessibleName(QStringLiteral("Adicionar filtro"));
