@@ -1,6 +1,6 @@
 #include "ui/assistente/passos_assistente.h"
 
-#include <QHash>
+#include <map>
 
 #include "ui/assistente/tela_assistente.h"
 #include "ui/assistente/tela_mapeamento.h"
@@ -11,18 +11,19 @@
 namespace quarvo::ui {
 
 namespace {
-QHash<QString, FabricaPasso>& fabricas() {
-  static QHash<QString, FabricaPasso> f;
+std::map<shell::ChavePasso, FabricaPasso>& fabricas() {
+  static std::map<shell::ChavePasso, FabricaPasso> f;
   return f;
 }
 }  // namespace
 
-void registrarPasso(const QString& chave, FabricaPasso fabrica) {
-  fabricas().insert(chave, std::move(fabrica));
+void registrarPasso(shell::ChavePasso chave, FabricaPasso fabrica) {
+  fabricas()[chave] = std::move(fabrica);
 }
 
-FabricaPasso fabricaPasso(const QString& chave) {
-  return fabricas().value(chave);
+FabricaPasso fabricaPasso(shell::ChavePasso chave) {
+  const auto it = fabricas().find(chave);
+  return it == fabricas().end() ? FabricaPasso{} : it->second;
 }
 
 void registrarTelasAssistente() {
@@ -32,10 +33,11 @@ void registrarTelasAssistente() {
   // Each screen registers itself here, one line per step, in the order of the steps.
 
   // destino
-  registrarPasso(QStringLiteral("destino"), [](Moldura& m, QWidget* pai) -> QWidget* { return new TelaDestino(m, pai); });
+  registrarPasso(shell::ChavePasso::Destino,
+                 [](Moldura& m, QWidget* pai) -> QWidget* { return new TelaDestino(m, pai); });
 
   // arquivo
-  registrarPasso(QStringLiteral("arquivo"), [](Moldura& moldura, QWidget* pai) -> QWidget* {
+  registrarPasso(shell::ChavePasso::Arquivo, [](Moldura& moldura, QWidget* pai) -> QWidget* {
     return new TelaOrigem(moldura.contexto().estado, moldura.contexto().notificacoes, pai);
   });
 
@@ -45,7 +47,8 @@ void registrarTelasAssistente() {
   // simulacao, execucao
 
   // the wizard frame itself (section "importar")
-  Moldura::registrarTela(QStringLiteral("importar"), [](Moldura& m) -> QWidget* { return new TelaAssistente(m); });
+  Moldura::registrarTela(QStringLiteral("importar"),
+                         [](Moldura& m) -> QWidget* { return new TelaAssistente(m); });
 }
 
 }  // namespace quarvo::ui

@@ -1,12 +1,13 @@
 #pragma once
-// The wizard's step screens, each built by a factory registered under its step key ("destino",
-// "arquivo", "mapeamento", "vinculos", "regras", "simulacao", "execucao"). The wizard frame (the
+// The wizard's step screens, each built by a factory registered under its step key
+// (shell::ChavePasso). The wizard frame (the
 // section "importar") asks for the current step's factory and shows what it builds; a step
 // without a factory shows an empty state. A step screen reads and changes the wizard state
 // through the frame's context (Moldura::contexto().estado) only, and learns that it was entered
 // or left from its show and hide events. UI thread only.
-#include <QString>
 #include <functional>
+
+#include "nucleo/shell/importacao_provider.h"
 
 class QWidget;
 
@@ -17,9 +18,9 @@ class Moldura;
 // Builds one step's screen as a child of `pai`; it lives as long as the wizard frame.
 using FabricaPasso = std::function<QWidget*(Moldura& moldura, QWidget* pai)>;
 
-void registrarPasso(const QString& chave, FabricaPasso fabrica);
+void registrarPasso(shell::ChavePasso chave, FabricaPasso fabrica);
 // The factory of the step, or an empty function when the step has no screen yet.
-FabricaPasso fabricaPasso(const QString& chave);
+FabricaPasso fabricaPasso(shell::ChavePasso chave);
 
 // Registers the section "importar" (the wizard frame) and every step screen the program has.
 // Called once by the application before the frame is built; calling it again does nothing.

@@ -115,7 +115,8 @@ QWidget* TelaAssistente::telaAtual() const {
 QWidget* TelaAssistente::telaDoPasso(const QString& chave) {
   if (QWidget* t = m_telas.value(chave)) return t;
   QWidget* tela = nullptr;
-  if (auto fabrica = fabricaPasso(chave)) tela = fabrica(m_moldura, m_pilha);
+  if (const auto passo = shell::passoDeTexto(chave.toStdString()))
+    if (auto fabrica = fabricaPasso(*passo)) tela = fabrica(m_moldura, m_pilha);
   if (!tela) {
     QString titulo = chave;
     for (const auto& p : shell::passosAssistente())

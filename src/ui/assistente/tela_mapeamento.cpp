@@ -587,11 +587,11 @@ void TelaMapeamento::falha(const QString& texto) {
 }
 
 void registrarPassosMapeamento() {
-  registrarPasso(QStringLiteral("mapeamento"),
+  registrarPasso(shell::ChavePasso::Mapeamento,
                  [](Moldura& moldura, QWidget* pai) -> QWidget* { return new TelaMapeamento(moldura, pai); });
-  registrarPasso(QStringLiteral("vinculos"),
+  registrarPasso(shell::ChavePasso::Tratativas,
                  [](Moldura& moldura, QWidget* pai) -> QWidget* { return new TelaVinculos(moldura, pai); });
-  registrarPasso(QStringLiteral("regras"),
+  registrarPasso(shell::ChavePasso::Regras,
                  [](Moldura& moldura, QWidget* pai) -> QWidget* { return new TelaRegras(moldura, pai); });
 }
 

@@ -83,7 +83,8 @@ class DelegadoMapeamento : public QStyledItemDelegate {
   using QStyledItemDelegate::QStyledItemDelegate;
   void paint(QPainter* p, const QStyleOptionViewItem& opcao, const QModelIndex& indice) const override;
   QSize sizeHint(const QStyleOptionViewItem& opcao, const QModelIndex& indice) const override;
-  QWidget* createEditor(QWidget* pai, const QStyleOptionViewItem& opcao, const QModelIndex& indice) const override;
+  QWidget* createEditor(QWidget* pai, const QStyleOptionViewItem& opcao,
+                        const QModelIndex& indice) const override;
   void setEditorData(QWidget* editor, const QModelIndex& indice) const override;
   void setModelData(QWidget* editor, QAbstractItemModel* modelo, const QModelIndex& indice) const override;
 };
@@ -146,7 +147,8 @@ class TelaMapeamento : public QWidget {
   QPointer<EditorCampo> m_editor;
 };
 
-// Registers the three step screens of this folder ("mapeamento", "vinculos", "regras").
+// Registers the three step screens of this folder (mapping, links "De → Para" on the step "tratativas",
+// rules).
 void registrarPassosMapeamento();
 
 }  // namespace quarvo::ui

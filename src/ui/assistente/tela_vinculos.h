@@ -1,5 +1,5 @@
 #pragma once
-// Wizard step "vinculos" ("De → Para"): the sample values of each link field next to the
+// Wizard step "tratativas" ("De → Para"): the sample values of each link field next to the
 // platform's records, linked automatically on entering (fields without links) and on
 // " Relacionar automaticamente", or by hand. The records are loaded and the automatic links
 // computed off the UI thread; results that arrive after the screen was left are dropped. The

@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "apoio_ui.h"
 #include "apoio/plataforma_teste.h"
+#include "apoio_ui.h"
 #include "nucleo/api/cliente_api.h"
 #include "nucleo/banco/banco.h"
 #include "nucleo/shell/importacao_provider.h"
@@ -45,10 +45,12 @@ class AmbienteAssistente {
     plataforma.limparFalhas();
     plataforma.limparLog();
     const Json sessao = plataforma.entrar("ana@exemplo.com.br", "senha-ana");
-    m_cliente.definirCredenciais(api::Credenciais{sessao["access_token"].get<std::string>(), sessao["tenant"]["id"]});
+    m_cliente.definirCredenciais(
+        api::Credenciais{sessao["access_token"].get<std::string>(), sessao["tenant"]["id"]});
     m_banco = banco::Banco::abrir(std::filesystem::path(m_pasta.path().toStdString()) / "importador.db");
     estado = std::make_shared<shell::ImportacaoProvider>();
-    assistente = std::make_shared<ui::AssistenteProvider>(estado, [this]() -> banco::Banco& { return *m_banco; });
+    assistente =
+        std::make_shared<ui::AssistenteProvider>(estado, [this]() -> banco::Banco& { return *m_banco; });
 
     janela = std::make_unique<QWidget>();
     janela->setObjectName(QStringLiteral("Raiz"));
@@ -95,21 +97,20 @@ class AmbienteAssistente {
   std::unique_ptr<QWidget> janela;
   ui::Moldura* moldura = nullptr;  // child of janela
   ui::kit::Notificacoes* notificacoes = nullptr;
-
 };
 
 // Puts a step factory in place for one test and restores the registered one afterwards (the
 // step screens of other tests in the program keep theirs).
 class PassoTemporario {
  public:
-  PassoTemporario(const QString& chave, ui::FabricaPasso fabrica)
+  PassoTemporario(shell::ChavePasso chave, ui::FabricaPasso fabrica)
       : m_chave(chave), m_anterior(ui::fabricaPasso(chave)) {
     ui::registrarPasso(chave, std::move(fabrica));
   }
   ~PassoTemporario() { ui::registrarPasso(m_chave, m_anterior); }
 
  private:
-  QString m_chave;
+  shell::ChavePasso m_chave;
   ui::FabricaPasso m_anterior;
 };
 

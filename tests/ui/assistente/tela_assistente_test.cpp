@@ -112,11 +112,12 @@ TEST_F(Assistente, ClassScopedDestinationBlocksUntilAClassIsChosen) {
 TEST_F(Assistente, EachStepScreenIsBuiltOnceAndKeptWhileTheFrameLives) {
   int construidas = 0;
   QPointer<QLineEdit> campo;
-  teste::PassoTemporario passo(QStringLiteral("mapeamento"), [&](Moldura&, QWidget* pai) -> QWidget* {
+  teste::PassoTemporario passo(shell::ChavePasso::Mapeamento, [&](Moldura&, QWidget* pai) -> QWidget* {
     ++construidas;
     campo = new QLineEdit(pai);
     return campo;
   });
+  teste::PassoTemporario semTela(shell::ChavePasso::Tratativas, {});
   estado().selecionarDestino(destino("cursos"));
   estado().irPara(shell::ChavePasso::Mapeamento);
   ASSERT_EQ(construidas, 1);
@@ -169,7 +170,8 @@ TEST_F(SalvarTemplate, PrefillsTheNameSavesOnceAndUpdatesTheSameTemplateAfterwar
   EXPECT_EQ(d->campoDescricao()->accessibleName(), QStringLiteral("Descrição (opcional)"));
   EXPECT_EQ(d->campoDescricao()->placeholderText(),
             QStringLiteral("Ex.: planilha mensal da secretaria, colunas na ordem padrão"));
-  EXPECT_TRUE(d->caixaInformacao()->text().contains(QStringLiteral("ao selecionar \"Formandos\", os templates")));
+  EXPECT_TRUE(
+      d->caixaInformacao()->text().contains(QStringLiteral("ao selecionar \"Formandos\", os templates")));
   // A blank name cannot be saved.
   d->campoNome()->setText(QStringLiteral("   "));
   EXPECT_FALSE(d->botaoSalvar()->isEnabled());
