@@ -8,6 +8,12 @@ namespace quarvo::execucao {
 using Json = nlohmann::ordered_json;
 
 std::optional<std::string> registrarJobServidor(const api::ClienteApi& cliente, const banco::Job& job) {
+  bool respondeu = false;
+  return registrarJobServidor(cliente, job, respondeu);
+}
+
+std::optional<std::string> registrarJobServidor(const api::ClienteApi& cliente, const banco::Job& job,
+                                                bool& respondeu) {
   Json corpo = Json::object();
   corpo["jobLocalId"] = std::to_string(job.id);
   corpo["destino"] = job.destino;
@@ -19,6 +25,7 @@ std::optional<std::string> registrarJobServidor(const api::ClienteApi& cliente, 
   o.method = "POST";
   o.body = std::move(corpo);
   const auto r = cliente.tentarApi("/api/admin/importador/jobs", o);
+  respondeu = r.status != 0;
   if (!r.ok || !r.dados.is_object() || !r.dados.contains("id")) return std::nullopt;
   return textoDeId(r.dados["id"]);
 }

@@ -13,6 +13,9 @@ namespace quarvo::execucao {
 // POST /api/admin/importador/jobs with jobLocalId, destino, modo, arquivoNome, totalLinhas and
 // iniciadoEm (the job's, else now); answers the platform's job id as text, nullopt on failure.
 std::optional<std::string> registrarJobServidor(const api::ClienteApi& cliente, const banco::Job& job);
+// The same; `respondeu` tells whether any answer arrived (false: the platform is unreachable).
+std::optional<std::string> registrarJobServidor(const api::ClienteApi& cliente, const banco::Job& job,
+                                                bool& respondeu);
 
 // PATCH /api/admin/importador/jobs/{id} with importados, duplicados, erros, totalLinhas and
 // finalizadoEm = now.

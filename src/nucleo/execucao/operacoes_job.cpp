@@ -71,9 +71,23 @@ std::string textoCelula(const Json& v) {
   }
 }
 
+// Only records this import created: an "ok" row that updated an existing record, or whose
+// outcome kind was not recorded, may name a record that existed before the import.
+std::vector<banco::JobLinha> linhasADesfazer(banco::Banco& banco, std::int64_t jobId) {
+  std::vector<banco::JobLinha> linhas = banco::linhasComRegistro(banco, jobId);
+  std::erase_if(linhas, [](const banco::JobLinha& l) {
+    return l.status != "ok" || l.operacao != "criado" || !l.registroId || l.registroId->empty();
+  });
+  return linhas;
+}
+
 }  // namespace
 
 // ---- undo ----
+
+std::int64_t registrosADesfazer(banco::Banco& banco, std::int64_t jobId) {
+  return static_cast<std::int64_t>(linhasADesfazer(banco, jobId).size());
+}
 
 std::string mensagemSemExclusao(const catalogo::Destino& destino) {
   return "O destino \"" + destino.nome +
@@ -142,12 +156,7 @@ ResultadoRollback desfazerImportacao(banco::Banco& banco, const api::ClienteApi&
                         "Id de " + std::to_string(procura.encontrados) +
                             " registro(s) encontrado(s) na plataforma pela chave");
 
-  // Only records this import created: an "ok" row that updated an existing record, or whose
-  // outcome kind was not recorded, may name a record that existed before the import.
-  std::vector<banco::JobLinha> linhas = banco::linhasComRegistro(banco, jobId);
-  std::erase_if(linhas, [](const banco::JobLinha& l) {
-    return l.status != "ok" || l.operacao != "criado" || !l.registroId || l.registroId->empty();
-  });
+  std::vector<banco::JobLinha> linhas = linhasADesfazer(banco, jobId);
   // Dependent records usually come after the ones they refer to: delete the last lines first.
   std::sort(linhas.begin(), linhas.end(),
             [](const banco::JobLinha& a, const banco::JobLinha& b) { return a.linha > b.linha; });

@@ -60,6 +60,9 @@ struct OpcoesRollback {
 ResultadoRollback desfazerImportacao(banco::Banco& banco, const api::ClienteApi& cliente, std::int64_t jobId,
                                      const catalogo::Destino& destino, const OpcoesRollback& opcoes = {});
 
+// How many records desfazerImportacao would delete now (the confirmation says it).
+std::int64_t registrosADesfazer(banco::Banco& banco, std::int64_t jobId);
+
 // The message refusing the undo of a Destino without a delete endpoint.
 std::string mensagemSemExclusao(const catalogo::Destino& destino);
 

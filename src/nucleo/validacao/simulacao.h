@@ -80,6 +80,13 @@ struct EntradaComparacao {
   bool operator==(const EntradaComparacao&) const = default;
 };
 
+// Size and modification time of a source file, to tell whether it changed since it was read.
+struct MarcaArquivo {
+  std::uint64_t tamanho = 0;
+  std::int64_t modificadoNs = 0;
+  bool operator==(const MarcaArquivo&) const = default;
+};
+
 struct ResultadoSimulacao {
   long long total = 0;
   long long validas = 0;   // rows without errors (warnings allowed)
@@ -98,6 +105,9 @@ struct ResultadoSimulacao {
   std::vector<std::string> chavesDedupe;             // rows without errors, row order, up to 100,000
   std::vector<EntradaComparacao> amostraComparacao;  // up to 1000 rows without errors with a key
   long long duracaoMs = 0;
+  // The source file as it was when the run started (set by the wizard's run; not part of the
+  // JSON form): the import refuses a file that changed since.
+  std::optional<MarcaArquivo> arquivo;
 };
 
 // The bounds of the lists a simulation keeps; counts stay exact beyond them.
