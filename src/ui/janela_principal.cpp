@@ -1,5 +1,6 @@
 #include "ui/janela_principal.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QScreen>
 #include <QSizeGrip>
@@ -7,6 +8,8 @@
 #include <QVBoxLayout>
 
 #include "ui/barra_janela.h"
+#include "ui/kit/caixas.h"
+#include "ui/shell/execucoes_ativas.h"
 #include "ui/tela_abertura.h"
 
 namespace quarvo::ui {
@@ -46,10 +49,9 @@ JanelaPrincipal::JanelaPrincipal(QWidget* pai) : QWidget(pai) {
   m_alca->setAccessibleName(QStringLiteral("Redimensionar"));
 
   m_acaoFechar = [this] {
-    if (QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 0)
+    // The window may refuse (an import still sending asks first).
+    if (close() && QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 0)
       QCoreApplication::exit(0);
-    else
-      close();
   };
   connect(m_barra, &BarraJanela::minimizarPedido, this, &QWidget::showMinimized);
   connect(m_barra, &BarraJanela::maximizarPedido, this, &JanelaPrincipal::alternarMaximizado);
@@ -57,6 +59,30 @@ JanelaPrincipal::JanelaPrincipal(QWidget* pai) : QWidget(pai) {
 
   setMinimumSize(cfg.larguraMinima, cfg.alturaMinima);
   resize(cfg.largura, cfg.altura);
+}
+
+void JanelaPrincipal::closeEvent(QCloseEvent* e) {
+  // An import still sending is paused first, where it can be continued from the home screen
+  // ("Importações interrompidas") on the next start; the window closes once it stopped.
+  ExecucoesAtivas& execucoes = ExecucoesAtivas::instancia();
+  if (!execucoes.emAndamento()) return QWidget::closeEvent(e);
+  e->ignore();
+  if (m_pausandoParaFechar) return;
+  const bool sim = kit::confirmar(
+      this, QStringLiteral("Importação em andamento"),
+      QStringLiteral("Uma importação ainda está sendo enviada. Se fechar agora, o envio é pausado e pode ser retomado "
+                     "depois pela tela inicial, em \"Importações interrompidas\". Deseja fechar?"));
+  if (!sim || !execucoes.emAndamento()) {
+    if (sim) close();
+    return;
+  }
+  m_pausandoParaFechar = true;
+  connect(&execucoes, &ExecucoesAtivas::nenhumaEmAndamento, this, [this] {
+    m_pausandoParaFechar = false;
+    if (close() && QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 0)
+      QCoreApplication::exit(0);
+  }, Qt::SingleShotConnection);
+  execucoes.pausarTodas();
 }
 
 void JanelaPrincipal::definirModoJanela(host::ModoJanela modo) {

@@ -37,6 +37,8 @@ class JanelaPrincipal : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  // While an import runs, asks first and closes only after pausing it.
+  void closeEvent(QCloseEvent* e) override;
 
  private:
   void alternarMaximizado();
@@ -49,6 +51,7 @@ class JanelaPrincipal : public QWidget {
   host::ModoJanela m_modo = host::ModoJanela::app;
   bool m_redimensionavel = true;
   std::function<void()> m_acaoFechar;
+  bool m_pausandoParaFechar = false;
 };
 
 }  // namespace quarvo::ui

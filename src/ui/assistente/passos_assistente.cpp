@@ -3,8 +3,10 @@
 #include <map>
 
 #include "ui/assistente/tela_assistente.h"
+#include "ui/assistente/tela_execucao.h"
 #include "ui/assistente/tela_mapeamento.h"
 #include "ui/assistente/tela_origem.h"
+#include "ui/assistente/tela_simulacao.h"
 #include "ui/catalogo/tela_destino.h"
 #include "ui/shell/moldura.h"
 
@@ -45,6 +47,10 @@ void registrarTelasAssistente() {
   registrarPassosMapeamento();
 
   // simulacao, execucao
+  registrarPasso(shell::ChavePasso::Simulacao,
+                 [](Moldura& moldura, QWidget* pai) -> QWidget* { return new TelaSimulacao(moldura, pai); });
+  registrarPasso(shell::ChavePasso::Execucao,
+                 [](Moldura& moldura, QWidget* pai) -> QWidget* { return new TelaExecucao(moldura, pai); });
 
   // the wizard frame itself (section "importar")
   Moldura::registrarTela(QStringLiteral("importar"),

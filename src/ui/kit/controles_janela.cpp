@@ -16,9 +16,10 @@ namespace quarvo::ui::kit {
 namespace {
 
 std::function<void(QWidget*)>& encerramento() {
+  // The window may refuse to close (an import still sending asks first); the program ends
+  // only when it closed.
   static std::function<void(QWidget*)> f = [](QWidget* janela) {
-    QCoreApplication::exit(0);
-    janela->close();
+    if (janela->close()) QCoreApplication::exit(0);
   };
   return f;
 }

@@ -68,6 +68,14 @@ QComboBox[papel="semVinculo"] { border-color: ${erro}; }
 QLabel[papel="kbd"] { background: ${superficie2}; color: ${textoSuave}; border: 1px solid ${bordaForte};
   border-radius: 5px; padding: 1px 6px; font-size: 11px; font-weight: 600; }
 
+QFrame[papel="caixaErro"] { background: ${erroSuave}; border: 1px solid ${erro}; border-radius: 8px; }
+QFrame[papel="caixaAviso"] { background: ${avisoSuave}; border: 1px solid ${aviso}; border-radius: 8px; }
+QFrame[papel="caixaSucesso"] { background: ${sucessoSuave}; border: 1px solid ${sucesso}; border-radius: 8px; }
+QFrame[papel="caixaNeutra"] { background: ${superficie2}; border: 1px solid ${borda}; border-radius: 8px; }
+QFrame[papel="caixaErro"] QLabel[papel="tituloCaixa"] { color: ${erro}; font-weight: 600; }
+QFrame[papel="caixaAviso"] QLabel[papel="tituloCaixa"] { color: ${aviso}; font-weight: 600; }
+QFrame[papel="caixaSucesso"] QLabel[papel="tituloCaixa"] { color: ${sucesso}; font-weight: 600; }
+QLabel[papel="tituloCaixa"] { font-weight: 600; }
 QFrame[papel="painel"] { background: ${superficie}; border: 1px solid ${borda}; border-radius: 14px; }
 QFrame[papel="cartao"] { background: ${superficie}; border: 1px solid ${borda}; border-radius: 14px; }
 QFrame[papel="cartao"]:hover { border-color: ${marca}; }
@@ -132,6 +140,7 @@ QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QComboBox { background: ${superf
   selection-background-color: ${marca}; selection-color: ${sobreMarca}; }
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QComboBox:focus { border-color: ${marca}; }
 QLineEdit:disabled { color: ${textoFraco}; }
+QPlainTextEdit[papel="json"] { font-family: "DejaVu Sans Mono", monospace; font-size: 12px; }
 QLineEdit[papel="codigo"] { font-size: 20px; font-weight: 600; letter-spacing: 2px; padding: 10px 12px; }
 QLineEdit[papel="mono"] { font-family: "Consolas", "DejaVu Sans Mono", monospace; }
 QLineEdit[papel="busca"] { background: transparent; border: none; font-size: 15px; padding: 4px 2px; }

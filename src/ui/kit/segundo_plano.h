@@ -5,7 +5,11 @@
 #include <QObject>
 #include <QString>
 #include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
+#include <chrono>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -69,6 +73,34 @@ void emSegundoPlano(QObject* dono, Trabalho trabalho, Depois depois, Falhou falh
 template <typename Trabalho, typename Depois>
 void emSegundoPlano(QObject* dono, Trabalho trabalho, Depois depois) {
   emSegundoPlano(dono, std::move(trabalho), std::move(depois), [](const QString&) {});
+}
+
+// Hands progress from a worker thread to the UI thread. Made on the UI thread with
+// criarCanal(); the worker keeps a copy of the shared pointer, so the canal outlives every
+// call it posts, and it is deleted on the UI thread once the last copy goes. What is posted
+// runs later on the UI thread, in order; a receiver that may be gone by then is checked by
+// the posted function itself (a QPointer).
+class CanalUi : public QObject {
+ public:
+  // Any thread.
+  void postar(std::function<void()> f) { QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection); }
+
+  // Any thread: true at most once per `intervalo` (and always when `forcar`), so that a fast
+  // producer does not flood the UI thread with paints.
+  bool aVez(std::chrono::milliseconds intervalo, bool forcar = false) {
+    const auto agora = std::chrono::steady_clock::now().time_since_epoch().count();
+    auto ultimo = m_ultimo.load(std::memory_order_relaxed);
+    const auto passo = std::chrono::duration_cast<std::chrono::steady_clock::duration>(intervalo).count();
+    if (!forcar && ultimo != 0 && agora - ultimo < passo) return false;
+    return m_ultimo.compare_exchange_strong(ultimo, agora) || forcar;
+  }
+
+ private:
+  std::atomic<std::chrono::steady_clock::rep> m_ultimo{0};
+};
+
+inline std::shared_ptr<CanalUi> criarCanal() {
+  return std::shared_ptr<CanalUi>(new CanalUi, [](CanalUi* c) { c->deleteLater(); });
 }
 
 }  // namespace quarvo::ui

@@ -30,9 +30,9 @@
 #include "ui/assistente/modelo_amostra.h"
 #include "ui/assistente/regua_posicional.h"
 #include "ui/assistente/tela_origem.h"
-#include "ui/kit/spinner.h"
 #include "ui/kit/notificacoes.h"
 #include "ui/kit/painel.h"
+#include "ui/kit/spinner.h"
 #include "ui/leitura/botao_baixar_modelo.h"
 
 using namespace quarvo;
