@@ -106,4 +106,12 @@ api::ClienteApi& clienteAutenticado(CredenciaisCli* credenciais) {
   return cliente;
 }
 
+api::ClienteApi* clienteSeHouverSessao() {
+  try {
+    return &clienteAutenticado();
+  } catch (const ErroCredenciais&) {
+    return nullptr;
+  }
+}
+
 }  // namespace quarvo::cli

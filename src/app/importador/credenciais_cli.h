@@ -47,5 +47,7 @@ CredenciaisCli configurarCliente(api::ClienteApi& cliente);
 // The program's client (the build's platform address and allow-list) with the credentials
 // set; throws ErroCredenciais as above. The client lives until the process ends.
 api::ClienteApi& clienteAutenticado(CredenciaisCli* credenciais = nullptr);
+// The same when this user has credentials; nullptr (nothing asked of anyone) otherwise.
+api::ClienteApi* clienteSeHouverSessao();
 
 }  // namespace quarvo::cli

@@ -6,9 +6,11 @@
 #include <iostream>
 #include <sstream>
 
+#include "nucleo/api/catalogo_servidor.h"
 #include "nucleo/banco/banco.h"
 #include "nucleo/leitura/config_origem_json.h"
 #include "nucleo/shell/fluxo_importacao.h"
+#include "nucleo/shell/templates_assistente.h"
 #include "nucleo/shell/vinculos.h"
 
 namespace quarvo::cli {
@@ -136,6 +138,8 @@ PedidoImportacao lerPedidoImportacao(const std::vector<std::string>& args, const
       p.destino = lerArgumento(args, i, true).valor;
     } else if (nome == "--config") {
       p.config = lerArgumento(args, i, true).valor;
+    } else if (nome == "--template") {
+      p.modelo = lerArgumento(args, i, true).valor;
     } else if (nome == "--turma") {
       p.turma = inteiroOpcao("--turma", lerArgumento(args, i, true).valor, 1);
     } else if (!lerOpcaoLeitura(args, i, p.leitura) && !(extra && extra(args, i))) {
@@ -143,6 +147,7 @@ PedidoImportacao lerPedidoImportacao(const std::vector<std::string>& args, const
     }
   }
   if (p.leitura.arquivo.empty()) throw ErroUso("Informe --arquivo CAMINHO");
+  if (p.config && p.modelo) throw ErroUso("Use --config ou --template, não os dois");
   return p;
 }
 
@@ -152,7 +157,15 @@ EntradaImportacao prepararEntrada(const PedidoImportacao& pedido) {
   shell::ImportacaoProvider& estado = *e.estado;
 
   shell::ConfigImportacaoLida config;
-  if (pedido.config) {
+  std::optional<banco::Template> modelo;
+  if (pedido.modelo) {
+    modelo = shell::buscarTemplate(banco::Banco::local(), *pedido.modelo);
+    if (!modelo) throw ErroUso("Template não encontrado: " + *pedido.modelo);
+    // Its reading options are taken as --config's are: here no source step lets the user
+    // correct them by eye.
+    config = shell::lerConfigImportacao(Json::parse(modelo->configJson, nullptr, false));
+    config.destino = modelo->destino;
+  } else if (pedido.config) {
     const Json j = Json::parse(lerArquivoTexto(*pedido.config, "a configuração"), nullptr, false);
     if (!j.is_object()) throw ErroUso("Configuração inválida (esperado um objeto JSON): " + *pedido.config);
     config = shell::lerConfigImportacao(j);
@@ -167,11 +180,20 @@ EntradaImportacao prepararEntrada(const PedidoImportacao& pedido) {
   }
   if (chave.empty()) throw ErroUso("Informe --destino CHAVE");
   const catalogo::Destino* destino = catalogo::destinoPorChave(estado.catalogo(), chave);
+  if (!destino && modelo) throw ErroUso(shell::mensagemTemplateForaDoCatalogo(*modelo));
   if (!destino) throw ErroUso("Destino desconhecido: " + chave);
+  if (pedido.plataforma &&
+      api::destinosIndisponiveis(api::consultarCatalogoServidor(*pedido.plataforma)).contains(chave))
+    throw ErroUso(std::string(api::kDestinoIndisponivel));
 
   // The wizard's road: destination (with the configuration as a template), class, file, source,
   // the mapping made on entering the mapping step.
-  shell::aplicarConfiguracao(estado, *destino, config, std::nullopt, std::nullopt);
+  if (modelo) {
+    if (!shell::aplicarTemplate(estado, *modelo, banco::Banco::local()))
+      throw ErroUso(shell::mensagemTemplateForaDoCatalogo(*modelo));
+  } else {
+    shell::aplicarConfiguracao(estado, *destino, config, std::nullopt, std::nullopt);
+  }
   if (pedido.turma) estado.definirTurma(*pedido.turma, std::nullopt);
   if (auto motivo = estado.motivoBloqueio(shell::ChavePasso::Destino)) throw ErroUso(*motivo);
 

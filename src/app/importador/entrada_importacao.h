@@ -68,7 +68,10 @@ struct PedidoImportacao {
   std::optional<std::string> destino;  // required unless the config names it
   OpcoesLeitura leitura;
   std::optional<std::string> config;  // path of a ConfigImportacao (a template's config_json)
+  std::optional<std::string> modelo;  // --template: a saved template's id or name
   std::optional<std::int64_t> turma;
+  // When set, a destination the platform marks unavailable is refused before the file is read.
+  const api::ClienteApi* plataforma = nullptr;
 };
 
 // Reads the import options and the reading options; `extra` may take a verb's own options
@@ -78,7 +81,7 @@ using OpcaoExtra = std::function<bool(const std::vector<std::string>& args, std:
 PedidoImportacao lerPedidoImportacao(const std::vector<std::string>& args, const OpcaoExtra& extra = {});
 // The import options for a usage line.
 inline constexpr const char* kUsoImportacao =
-    "--destino CHAVE --arquivo CAMINHO [--config CONFIG.json] [--turma ID]";
+    "--destino CHAVE --arquivo CAMINHO [--config CONFIG.json | --template NOME|ID] [--turma ID]";
 
 struct EntradaImportacao {
   // Destination, class, source settings and open source, sample, mappings, filters and rules.

@@ -1,10 +1,10 @@
-// importador importar --destino CHAVE --arquivo CAMINHO [--config CONFIG.json] [--turma ID]
-// [reading options as for ler]: builds the import as the wizard would, prepares the job in the
-// local store and sends it to the build's platform. Progress goes to standard error, the final
-// counts (ContagemLinhas) as JSON to standard output. Exit 0 when no row ended in error, 1
-// otherwise or on a failure, 2 for a usage error. With --conciliacao ID the prepared job is
-// added to that reconciliation area as a load instead of being sent ({"conciliacao_id",
-// "job_id", ...} on standard output, exit 0).
+// importador importar --destino CHAVE --arquivo CAMINHO [--config CONFIG.json | --template
+// NOME|ID] [--turma ID] [reading options as for ler]: builds the import as the wizard would
+// (a destination the platform does not have is refused first), prepares the job in the local store and sends
+// it to the build's platform. Progress goes to standard error, the final counts (ContagemLinhas) as JSON to
+// standard output. Exit 0 when no row ended in error, 1 otherwise or on a failure, 2 for a usage error. With
+// --conciliacao ID the prepared job is added to that reconciliation area as a load instead of being sent
+// ({"conciliacao_id", "job_id", ...} on standard output, exit 0).
 #include <iostream>
 #include <string>
 #include <vector>
@@ -43,6 +43,7 @@ int verboImportar(const std::vector<std::string>& argumentos) {
     CredenciaisCli credenciais;
     api::ClienteApi& cliente = clienteAutenticado(&credenciais);
     if (conciliacao) execucao::exigirConciliacaoAberta(banco::Banco::local(), *conciliacao);
+    pedido.plataforma = &cliente;
     EntradaImportacao entrada = prepararEntrada(pedido);
     vincularRegistros(entrada, cliente);
     leitura::Origem& origem = entrada.origem();

@@ -20,6 +20,9 @@ int verboLog(const std::vector<std::string>& argumentos);
 int verboEntrar(const std::vector<std::string>& argumentos);
 int verboSair(const std::vector<std::string>& argumentos);
 int verboConciliacao(const std::vector<std::string>& argumentos);
+int verboTemplates(const std::vector<std::string>& argumentos);
+int verboTurmas(const std::vector<std::string>& argumentos);
+int verboDiagnostico(const std::vector<std::string>& argumentos);
 std::string usoComando();
 std::string usoCatalogo();
 std::string usoLer();
@@ -64,6 +67,12 @@ std::span<const Verbo> verbos() {
       {"jobs",
        "imprime o histórico de importações deste computador em JSON: jobs [--limite N]; jobs remover JOB",
        verboJobs, usoJobs},
+      {"templates", "imprime os templates salvos neste computador em JSON: templates [--destino CHAVE]",
+       verboTemplates},
+      {"turmas", "imprime as turmas da plataforma como o seletor mostra (JSON): turmas --destino CHAVE",
+       verboTurmas},
+      {"diagnostico", "imprime o diagnóstico do catálogo contra as tabelas da base (JSON): diagnostico",
+       verboDiagnostico},
       {"entrar", "entra na plataforma e guarda a sessão (senha pedida no terminal): entrar --email E",
        verboEntrar, usoEntrar},
       {"sair", "encerra a sessão salva: sair", verboSair, usoSair},

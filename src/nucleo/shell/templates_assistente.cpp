@@ -1,5 +1,7 @@
 #include "nucleo/shell/templates_assistente.h"
 
+#include <charconv>
+
 #include <stdexcept>
 #include <unordered_map>
 
@@ -79,6 +81,33 @@ bool aplicarTemplate(ImportacaoProvider& estado, const banco::Template& modelo, 
   banco::registrarUsoTemplate(banco, modelo.id);
   aplicarConfiguracao(estado, *destino, config, modelo.id, modelo.nome);
   return true;
+}
+
+std::optional<banco::Template> buscarTemplate(banco::Banco& banco, const std::string& idOuNome) {
+  const auto todos = banco::listarTemplates(banco);
+  std::int64_t id = 0;
+  const auto [fim, erro] = std::from_chars(idOuNome.data(), idOuNome.data() + idOuNome.size(), id);
+  if (erro == std::errc() && fim == idOuNome.data() + idOuNome.size())
+    for (const auto& t : todos)
+      if (t.id == id) return t;
+  const banco::Template* achado = nullptr;
+  for (const auto& t : todos)
+    if (t.nome == idOuNome && (!achado || t.usos > achado->usos)) achado = &t;
+  if (!achado) return std::nullopt;
+  return *achado;
+}
+
+std::optional<std::string> aplicarTemplateSalvo(ImportacaoProvider& estado, banco::Banco& banco,
+                                                const std::string& idOuNome) {
+  const auto modelo = buscarTemplate(banco, idOuNome);
+  if (!modelo) return "Este template não existe mais.";
+  if (aplicarTemplate(estado, *modelo, banco)) return std::nullopt;
+  return mensagemTemplateForaDoCatalogo(*modelo);
+}
+
+std::string mensagemTemplateForaDoCatalogo(const banco::Template& modelo) {
+  return "O template \"" + modelo.nome + "\" não foi aplicado: o destino \"" + modelo.destino +
+         "\" não está mais no catálogo.";
 }
 
 MapeamentosCasados casarMapeamentos(const Json& lista, const std::vector<std::string>& cabecalhos) {

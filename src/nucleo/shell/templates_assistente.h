@@ -27,6 +27,21 @@ nlohmann::ordered_json serializarConfig(const ImportacaoProvider& estado);
 // notification.
 bool aplicarTemplate(ImportacaoProvider& estado, const banco::Template& modelo, banco::Banco& banco);
 
+// The saved template named by `idOuNome`: the one with that id when the text is a whole
+// number and such a template exists, else the one with exactly that name (the most used when
+// several share it). nullopt when none matches. Reads the store (ErroBanco).
+std::optional<banco::Template> buscarTemplate(banco::Banco& banco, const std::string& idOuNome);
+
+// Why the template was not applied: its destination left the catalog.
+std::string mensagemTemplateForaDoCatalogo(const banco::Template& modelo);
+
+// Applies the template named by `idOuNome` (buscarTemplate, then aplicarTemplate). Answers
+// nullopt when applied, else why not, with the wizard unchanged: "Este template não existe
+// mais." or the destination that left the catalog. Store and rules failures throw as
+// aplicarTemplate does, the wizard unchanged.
+std::optional<std::string> aplicarTemplateSalvo(ImportacaoProvider& estado, banco::Banco& banco,
+                                                const std::string& idOuNome);
+
 // A saved configuration's mappings matched to a new file's headers by the column names they
 // carry (`nomeColuna`, `nomesColunas`): positions in the saved file mean nothing in another.
 struct MapeamentosCasados {

@@ -30,21 +30,14 @@ void AssistenteProvider::reiniciar() {
 }
 
 bool AssistenteProvider::aplicarTemplate(const std::string& id, std::string& motivo) {
-  const auto numero = lerId(id);
-  if (!numero || !m_banco) {
+  if (!lerId(id) || !m_banco) {
     motivo = "Este template não existe mais.";
     return false;
   }
   try {
-    banco::Banco& b = m_banco();
-    for (const auto& t : banco::listarTemplates(b)) {
-      if (t.id != *numero) continue;
-      if (shell::aplicarTemplate(*m_estado, t, b)) return true;
-      motivo = "O template \"" + t.nome + "\" não foi aplicado: o destino \"" + t.destino +
-               "\" não está mais no catálogo.";
-      return false;
-    }
-    motivo = "Este template não existe mais.";
+    const auto naoAplicado = shell::aplicarTemplateSalvo(*m_estado, m_banco(), id);
+    if (!naoAplicado) return true;
+    motivo = *naoAplicado;
   } catch (const std::exception& e) {
     // The store could not be read or the use not counted: the wizard stays as it was.
     motivo = e.what();
