@@ -33,6 +33,7 @@
 #include "ui/kit/cores.h"
 #include "ui/kit/icones.h"
 #include "ui/kit/notificacoes.h"
+#include "ui/kit/pagina_rolavel.h"
 #include "ui/kit/painel.h"
 #include "ui/kit/segundo_plano.h"
 #include "ui/kit/spinner.h"
@@ -184,22 +185,9 @@ TelaOrigem::TelaOrigem(std::shared_ptr<shell::ImportacaoProvider> estado, kit::N
       m_notificacoes(notificacoes),
       m_vigente(std::make_shared<std::atomic<int>>(0)) {
   setObjectName(QStringLiteral("TelaOrigem"));
-  auto* externo = new QVBoxLayout(this);
-  externo->setContentsMargins(0, 0, 0, 0);
-  auto* rolagem = new QScrollArea(this);
-  rolagem->setWidgetResizable(true);
-  rolagem->setFrameShape(QFrame::NoFrame);
-  externo->addWidget(rolagem);
-  auto* pagina = new QWidget(rolagem);
-  rolagem->setWidget(pagina);
-  auto* centro = new QHBoxLayout(pagina);
-  centro->setContentsMargins(32, 24, 32, 32);
-  auto* coluna = new QWidget(pagina);
-  coluna->setMaximumWidth(1120);
-  centro->addWidget(coluna);
-  auto* v = new QVBoxLayout(coluna);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(16);
+  const kit::PaginaRolavel corpo = kit::paginaRolavel(this, {32, 24, 32, 32}, 16);
+  QWidget* coluna = corpo.coluna;
+  QVBoxLayout* v = corpo.layout;
 
   // Title row.
   auto* topo = new QHBoxLayout();

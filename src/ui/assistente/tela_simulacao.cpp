@@ -28,6 +28,7 @@
 #include "ui/kit/icones.h"
 #include "ui/kit/medidas.h"
 #include "ui/kit/notificacoes.h"
+#include "ui/kit/pagina_rolavel.h"
 #include "ui/kit/painel.h"
 #include "ui/kit/segundo_plano.h"
 #include "ui/kit/tabela.h"
@@ -108,17 +109,10 @@ TelaSimulacao::TelaSimulacao(Moldura& moldura, QWidget* pai)
   setObjectName(QStringLiteral("TelaSimulacao"));
   setProperty("papel", "fundo");
   setAttribute(Qt::WA_StyledBackground, true);
-  auto* externo = new QVBoxLayout(this);
-  externo->setContentsMargins(0, 0, 0, 0);
-  auto* rolagem = new QScrollArea(this);
-  rolagem->setWidgetResizable(true);
-  rolagem->setFrameShape(QFrame::NoFrame);
-  externo->addWidget(rolagem);
-  auto* pagina = new QWidget(rolagem);
-  rolagem->setWidget(pagina);
-  auto* v = new QVBoxLayout(pagina);
-  v->setContentsMargins(kit::espaco::xxl, kit::espaco::xl, kit::espaco::xxl, kit::espaco::xxl);
-  v->setSpacing(kit::espaco::lg + 2);
+  const kit::PaginaRolavel corpo = kit::paginaRolavel(
+      this, {kit::espaco::xxl, kit::espaco::xl, kit::espaco::xxl, kit::espaco::xxl}, kit::espaco::lg + 2, 0);
+  QWidget* pagina = corpo.coluna;
+  QVBoxLayout* v = corpo.layout;
 
   auto* topo = new QHBoxLayout();
   auto* titulos = new QVBoxLayout();

@@ -20,6 +20,7 @@
 #include "ui/kit/estado_vazio.h"
 #include "ui/kit/etiquetas.h"
 #include "ui/kit/icones.h"
+#include "ui/kit/pagina_rolavel.h"
 #include "ui/kit/painel.h"
 #include "ui/kit/segundo_plano.h"
 #include "ui/leitura/botao_baixar_modelo.h"
@@ -107,22 +108,9 @@ TelaDestino::TelaDestino(Moldura& moldura, QWidget* pai)
     : QWidget(pai), m_moldura(moldura), m_estado(moldura.contexto().estado) {
   setObjectName(QStringLiteral("TelaDestino"));
   if (!m_estado) m_estado = std::make_shared<shell::ImportacaoProvider>();
-  auto* externo = new QVBoxLayout(this);
-  externo->setContentsMargins(0, 0, 0, 0);
-  auto* rolagem = new QScrollArea(this);
-  rolagem->setWidgetResizable(true);
-  rolagem->setFrameShape(QFrame::NoFrame);
-  externo->addWidget(rolagem);
-  auto* pagina = new QWidget(rolagem);
-  rolagem->setWidget(pagina);
-  auto* centro = new QHBoxLayout(pagina);
-  centro->setContentsMargins(32, 24, 32, 32);
-  auto* coluna = new QWidget(pagina);
-  coluna->setMaximumWidth(1120);
-  centro->addWidget(coluna);
-  auto* v = new QVBoxLayout(coluna);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(16);
+  const kit::PaginaRolavel corpo = kit::paginaRolavel(this, {32, 24, 32, 32}, 16);
+  QWidget* coluna = corpo.coluna;
+  QVBoxLayout* v = corpo.layout;
 
   auto* titulo = new QLabel(QStringLiteral("Para onde vão os dados"), coluna);
   titulo->setProperty("papel", "titulo");
@@ -136,7 +124,8 @@ TelaDestino::TelaDestino(Moldura& moldura, QWidget* pai)
 
   m_busca = new QLineEdit(coluna);
   m_busca->setObjectName(QStringLiteral("BuscaDestino"));
-  m_busca->setPlaceholderText(QStringLiteral("Buscar destino, módulo ou campo (ex.: CPF, parcela, fornecedor)"));
+  m_busca->setPlaceholderText(
+      QStringLiteral("Buscar destino, módulo ou campo (ex.: CPF, parcela, fornecedor)"));
   kit::nomearPeloPlaceholder(m_busca);
   m_busca->setClearButtonEnabled(true);
   m_busca->addAction(kit::iconeDe(kit::Icone::Buscar, QColor(128, 128, 140), 16), QLineEdit::LeadingPosition);
@@ -205,10 +194,11 @@ TelaDestino::TelaDestino(Moldura& moldura, QWidget* pai)
   rotuloTemplates->setStyleSheet(QStringLiteral("font-weight: 600;"));
   vt->addWidget(rotuloTemplates);
   auto* ajudaTemplates = new QLabel(
-      QStringLiteral("Um template guarda a configuração inteira de uma importação que já deu certo: de qual "
-                     "coluna sai cada campo, as regras e os filtros. Serve para a planilha que se repete  a do "
-                     "mês seguinte entra sem refazer o mapeamento. O vínculo é pelo nome da coluna, então a "
-                     "ordem pode mudar."),
+      QStringLiteral(
+          "Um template guarda a configuração inteira de uma importação que já deu certo: de qual "
+          "coluna sai cada campo, as regras e os filtros. Serve para a planilha que se repete  a do "
+          "mês seguinte entra sem refazer o mapeamento. O vínculo é pelo nome da coluna, então a "
+          "ordem pode mudar."),
       m_areaTemplates);
   ajudaTemplates->setProperty("papel", "fraco");
   ajudaTemplates->setWordWrap(true);
@@ -224,9 +214,9 @@ TelaDestino::TelaDestino(Moldura& moldura, QWidget* pai)
   m_lista = new QVBoxLayout();
   m_lista->setSpacing(18);
   v->addLayout(m_lista);
-  m_vazio = new kit::EstadoVazio(kit::Icone::Buscar, QStringLiteral("Nenhum destino encontrado"),
-                                 QStringLiteral("Tente outro termo, como \"formando\", \"parcela\" ou \"produto\"."),
-                                 coluna);
+  m_vazio = new kit::EstadoVazio(
+      kit::Icone::Buscar, QStringLiteral("Nenhum destino encontrado"),
+      QStringLiteral("Tente outro termo, como \"formando\", \"parcela\" ou \"produto\"."), coluna);
   m_vazio->setObjectName(QStringLiteral("DestinoVazio"));
   m_vazio->hide();
   v->addWidget(m_vazio);
@@ -380,10 +370,11 @@ void TelaDestino::lerEstado() {
       m_preparo->titulo()->setText(QStringLiteral("Como preparar o arquivo de %1").arg(q(destino->nome)));
       m_preparo->titulo()->show();
       m_textoModelo->setText(
-          QStringLiteral("O modelo é uma planilha em branco com as %1 colunas deste destino, uma linha de "
-                         "exemplo e uma aba de instruções explicando o formato de cada campo. Preencha, salve e "
-                         "volte aqui: como os nomes das colunas já são os que o app reconhece, o mapeamento vem "
-                         "pronto.")
+          QStringLiteral(
+              "O modelo é uma planilha em branco com as %1 colunas deste destino, uma linha de "
+              "exemplo e uma aba de instruções explicando o formato de cada campo. Preencha, salve e "
+              "volte aqui: como os nomes das colunas já são os que o app reconhece, o mapeamento vem "
+              "pronto.")
               .arg(milhares(destino->campos.size())));
     }
     aplicarTemplates({});
@@ -406,14 +397,14 @@ void TelaDestino::carregarDisponibilidade() {
       if (auto* tag = qobject_cast<QWidget*>(c->property("tagIndisponivel").value<QObject*>()))
         tag->setVisible(fora);
       const QString base = c->property("descricaoBase").toString();
-      c->setAccessibleDescription(fora ? QStringLiteral("Indisponível. ") + kIndisponivel + QStringLiteral(". ") + base
-                                       : base);
+      c->setAccessibleDescription(
+          fora ? QStringLiteral("Indisponível. ") + kIndisponivel + QStringLiteral(". ") + base : base);
     }
     emit disponibilidadeAplicada();
   };
   emSegundoPlano(
-      this, [cliente] { return api::destinosIndisponiveis(api::consultarCatalogoServidor(*cliente)); }, aplicar,
-      [aplicar](const QString&) { aplicar({}); });
+      this, [cliente] { return api::destinosIndisponiveis(api::consultarCatalogoServidor(*cliente)); },
+      aplicar, [aplicar](const QString&) { aplicar({}); });
 }
 
 void TelaDestino::carregarTurmas() {

@@ -26,6 +26,7 @@
 #include "ui/kit/etiquetas.h"
 #include "ui/kit/figura.h"
 #include "ui/kit/icones.h"
+#include "ui/kit/pagina_rolavel.h"
 #include "ui/kit/painel.h"
 #include "ui/kit/segundo_plano.h"
 #include "ui/kit/tabela.h"
@@ -107,22 +108,9 @@ class ModeloDiagnostico : public QAbstractTableModel {
 
 TelaDiagnostico::TelaDiagnostico(Moldura& moldura, QWidget* pai) : QWidget(pai), m_moldura(moldura) {
   setObjectName(QStringLiteral("TelaDiagnostico"));
-  auto* externo = new QVBoxLayout(this);
-  externo->setContentsMargins(0, 0, 0, 0);
-  auto* rolagem = new QScrollArea(this);
-  rolagem->setWidgetResizable(true);
-  rolagem->setFrameShape(QFrame::NoFrame);
-  externo->addWidget(rolagem);
-  auto* pagina = new QWidget(rolagem);
-  rolagem->setWidget(pagina);
-  auto* centro = new QHBoxLayout(pagina);
-  centro->setContentsMargins(32, 28, 32, 32);
-  auto* coluna = new QWidget(pagina);
-  coluna->setMaximumWidth(1120);
-  centro->addWidget(coluna);
-  auto* v = new QVBoxLayout(coluna);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(18);
+  const kit::PaginaRolavel corpo = kit::paginaRolavel(this, {32, 28, 32, 32}, 18);
+  QWidget* coluna = corpo.coluna;
+  QVBoxLayout* v = corpo.layout;
 
   auto* topo = new QHBoxLayout();
   auto* titulos = new QVBoxLayout();

@@ -1,5 +1,6 @@
 #include "ui/shell/tela_inicio.h"
 
+#include "ui/kit/pagina_rolavel.h"
 #include "ui/kit/segundo_plano.h"
 
 #include <QGridLayout>
@@ -89,22 +90,9 @@ void limpar(QGridLayout* g) {
 TelaInicio::TelaInicio(std::shared_ptr<DadosInicio> dados, QWidget* pai)
     : QWidget(pai), m_dados(std::move(dados)) {
   setObjectName(QStringLiteral("TelaInicio"));
-  auto* externo = new QVBoxLayout(this);
-  externo->setContentsMargins(0, 0, 0, 0);
-  auto* rolagem = new QScrollArea(this);
-  rolagem->setWidgetResizable(true);
-  rolagem->setFrameShape(QFrame::NoFrame);
-  externo->addWidget(rolagem);
-  auto* pagina = new QWidget(rolagem);
-  rolagem->setWidget(pagina);
-  auto* centro = new QHBoxLayout(pagina);
-  centro->setContentsMargins(32, 28, 32, 32);
-  auto* coluna = new QWidget(pagina);
-  coluna->setMaximumWidth(1120);
-  centro->addWidget(coluna);
-  auto* v = new QVBoxLayout(coluna);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(22);
+  const kit::PaginaRolavel corpo = kit::paginaRolavel(this, {32, 28, 32, 32}, 22);
+  QWidget* coluna = corpo.coluna;
+  QVBoxLayout* v = corpo.layout;
 
   const auto est = catalogo::estatisticasCatalogo(catalogo::catalogoEmbutido());
   const QString destinos = milhares(static_cast<long long>(est.destinos));
