@@ -221,7 +221,7 @@ int main(int argc, char** argv) {
     double tLer = 1e9;
     for (int i = 0; i < 2; ++i) {
       t = std::chrono::steady_clock::now();
-      auto o = leitura::lerOrigem(shell::escolherArquivo(xlsx, {.listarAbas = false}).config);
+      auto o = leitura::lerOrigem(shell::escolherArquivo(xlsx, {.formato = {}, .listarAbas = false}).config);
       tLer = std::min(tLer, segundos(t));
     }
     std::printf("abrir a planilha (%lld × 20) como o ler: %.3f s\n", linhasPlanilha, tLer);

@@ -72,8 +72,11 @@ TEST(FluxoImportacao, LinhaDeComandoEAssistentePreparamOMesmoJob) {
   t.config = config;
   const std::int64_t idTemplate = banco::salvarTemplate(*banco, t);
   shell::ImportacaoProvider estado;
-  for (const auto& modelo : banco::listarTemplates(*banco))
-    if (modelo.id == idTemplate) ASSERT_TRUE(shell::aplicarTemplate(estado, modelo, *banco));
+  for (const auto& modelo : banco::listarTemplates(*banco)) {
+    if (modelo.id == idTemplate) {
+      ASSERT_TRUE(shell::aplicarTemplate(estado, modelo, *banco));
+    }
+  }
   EXPECT_EQ(estado.passo(), shell::ChavePasso::Destino);  // formandos requires a class
   estado.definirTurma(7, "Turma 7");
   const shell::ArquivoEscolhido arquivo = shell::escolherArquivo(csv.string());

@@ -448,7 +448,7 @@ void TelaOrigem::abrirArquivo(const QString& caminho) {
       this,
       [c = caminho.toStdString()] {
         // The sheet names come with the opening that follows; no second read of a workbook here.
-        return shell::escolherArquivo(c, {.listarAbas = false});
+        return shell::escolherArquivo(c, {.formato = {}, .listarAbas = false});
       },
       [this, geracao](shell::ArquivoEscolhido escolhido) {
         if (geracao != m_geracao) return;
