@@ -70,18 +70,22 @@ void JanelaPrincipal::closeEvent(QCloseEvent* e) {
   if (m_pausandoParaFechar) return;
   const bool sim = kit::confirmar(
       this, QStringLiteral("Importação em andamento"),
-      QStringLiteral("Uma importação ainda está sendo enviada. Se fechar agora, o envio é pausado e pode ser retomado "
-                     "depois pela tela inicial, em \"Importações interrompidas\". Deseja fechar?"));
+      QStringLiteral(
+          "Uma importação ainda está sendo enviada. Se fechar agora, o envio é pausado e pode ser retomado "
+          "depois pela tela inicial, em \"Importações interrompidas\". Deseja fechar?"));
   if (!sim || !execucoes.emAndamento()) {
     if (sim) close();
     return;
   }
   m_pausandoParaFechar = true;
-  connect(&execucoes, &ExecucoesAtivas::nenhumaEmAndamento, this, [this] {
-    m_pausandoParaFechar = false;
-    if (close() && QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 0)
-      QCoreApplication::exit(0);
-  }, Qt::SingleShotConnection);
+  connect(
+      &execucoes, &ExecucoesAtivas::nenhumaEmAndamento, this,
+      [this] {
+        m_pausandoParaFechar = false;
+        if (close() && QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 0)
+          QCoreApplication::exit(0);
+      },
+      Qt::SingleShotConnection);
   execucoes.pausarTodas();
 }
 

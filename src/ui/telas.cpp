@@ -57,7 +57,8 @@ void registrarTelas() {
   });
 
   // diagnostico
-  Moldura::registrarTela(QStringLiteral("diagnostico"), [](Moldura& m) -> QWidget* { return new TelaDiagnostico(m); });
+  Moldura::registrarTela(QStringLiteral("diagnostico"),
+                         [](Moldura& m) -> QWidget* { return new TelaDiagnostico(m); });
 }
 
 }  // namespace quarvo::ui

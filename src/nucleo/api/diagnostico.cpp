@@ -39,7 +39,8 @@ std::string juntar(const std::vector<std::string>& lista, std::size_t ate) {
 
 std::string achadosDiagnostico(const Json& e) {
   std::vector<std::string> partes;
-  if (e.is_object() && e.contains("tabelaExiste") && e["tabelaExiste"].is_boolean() && !e["tabelaExiste"].get<bool>())
+  if (e.is_object() && e.contains("tabelaExiste") && e["tabelaExiste"].is_boolean() &&
+      !e["tabelaExiste"].get<bool>())
     partes.emplace_back("A tabela não existe nesta base; o módulo provavelmente não foi instalado.");
   if (e.is_object() && e.contains("semIsolamentoDeTenant") && e["semIsolamentoDeTenant"].is_boolean() &&
       e["semIsolamentoDeTenant"].get<bool>())
@@ -52,10 +53,12 @@ std::string achadosDiagnostico(const Json& e) {
     partes.push_back(std::move(t));
   }
   const auto chaves = textos(e, "chavesAusentes");
-  if (!chaves.empty()) partes.push_back("Chave de deduplicação usa colunas ausentes: " + juntar(chaves, chaves.size()));
+  if (!chaves.empty())
+    partes.push_back("Chave de deduplicação usa colunas ausentes: " + juntar(chaves, chaves.size()));
   const std::string handler = texto(e, "handler");
-  if (e.is_object() && e.contains("handler") && e["handler"].is_string() && e.contains("handlerImplementado") &&
-      e["handlerImplementado"].is_boolean() && !e["handlerImplementado"].get<bool>())
+  if (e.is_object() && e.contains("handler") && e["handler"].is_string() &&
+      e.contains("handlerImplementado") && e["handlerImplementado"].is_boolean() &&
+      !e["handlerImplementado"].get<bool>())
     partes.push_back("O tratamento especial \"" + handler + "\" não existe no servidor.");
   if (partes.empty()) return "Todos os campos existem na tabela.";
   std::string r;
@@ -74,14 +77,15 @@ Diagnostico lerDiagnostico(const Json& dados) {
   if (dados.is_object() && dados.contains("destinos") && dados["destinos"].is_array()) {
     for (const auto& e : dados["destinos"]) {
       if (!e.is_object()) continue;
-      d.destinos.push_back({texto(e, "chave"), texto(e, "tabela"), texto(e, "situacao"), achadosDiagnostico(e)});
+      d.destinos.push_back(
+          {texto(e, "chave"), texto(e, "tabela"), texto(e, "situacao"), achadosDiagnostico(e)});
     }
   }
   return d;
 }
 
-std::vector<const EntradaDiagnostico*> filtrarDiagnostico(const Diagnostico& diagnostico, ModoDiagnostico modo,
-                                                          std::string_view filtro) {
+std::vector<const EntradaDiagnostico*> filtrarDiagnostico(const Diagnostico& diagnostico,
+                                                          ModoDiagnostico modo, std::string_view filtro) {
   const std::string alvo = comum::minusculas(comum::aparar(filtro));
   std::vector<const EntradaDiagnostico*> r;
   for (const auto& e : diagnostico.destinos) {

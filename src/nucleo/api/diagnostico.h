@@ -40,7 +40,7 @@ enum class ModoDiagnostico { Problemas, Todos };
 // The entries shown, in the answer's order: in Problemas those whose situacao is not "ok";
 // with a filter text (trimmed, lower-cased) only those whose key contains it or whose table,
 // lower-cased, contains it.
-std::vector<const EntradaDiagnostico*> filtrarDiagnostico(const Diagnostico& diagnostico, ModoDiagnostico modo,
-                                                          std::string_view filtro);
+std::vector<const EntradaDiagnostico*> filtrarDiagnostico(const Diagnostico& diagnostico,
+                                                          ModoDiagnostico modo, std::string_view filtro);
 
 }  // namespace quarvo::api

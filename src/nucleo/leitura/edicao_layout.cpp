@@ -60,7 +60,8 @@ bool adicionarFronteira(std::vector<ColunaPosicional>& layout, std::int64_t x, s
   novo.nome = nomeNovoCampo(layout);
   novo.inicio = x + 1;
   novo.tamanho = ate - x;
-  const auto pos = std::find_if(layout.begin(), layout.end(), [&](const ColunaPosicional& c) { return comeco(c) > x; });
+  const auto pos =
+      std::find_if(layout.begin(), layout.end(), [&](const ColunaPosicional& c) { return comeco(c) > x; });
   layout.insert(pos, std::move(novo));
   return true;
 }
@@ -97,8 +98,10 @@ std::int64_t moverFronteira(std::vector<ColunaPosicional>& layout, std::int64_t 
 }
 
 bool removerFronteira(std::vector<ColunaPosicional>& layout, std::int64_t x) {
-  const auto antes = std::find_if(layout.begin(), layout.end(), [&](const ColunaPosicional& c) { return fim(c) == x; });
-  const auto depois = std::find_if(layout.begin(), layout.end(), [&](const ColunaPosicional& c) { return comeco(c) == x; });
+  const auto antes =
+      std::find_if(layout.begin(), layout.end(), [&](const ColunaPosicional& c) { return fim(c) == x; });
+  const auto depois =
+      std::find_if(layout.begin(), layout.end(), [&](const ColunaPosicional& c) { return comeco(c) == x; });
   if (antes == layout.end() || depois == layout.end()) return false;
   antes->tamanho = fim(*depois) - comeco(*antes);
   layout.erase(depois);

@@ -98,7 +98,8 @@ VinculosCampo vincularAutomaticamente(VinculosCampo atuais, std::span<const Valo
   return atuais;
 }
 
-Lookups vinculosDeEntrada(const catalogo::Destino& destino, std::span<const mapeamento::Mapeamento> mapeamentos,
+Lookups vinculosDeEntrada(const catalogo::Destino& destino,
+                          std::span<const mapeamento::Mapeamento> mapeamentos,
                           std::span<const leitura::Linha> amostra, std::span<const std::string> cabecalhos,
                           Lookups lookups, const RegistrosPorCampo& registros) {
   for (const catalogo::Campo* c : camposVinculo(destino, mapeamentos)) {
@@ -120,9 +121,10 @@ void vincularCamposSemEntrada(ImportacaoProvider& estado, const RegistrosPorCamp
   if (lookups != estado.lookups()) estado.setLookups(std::move(lookups));
 }
 
-RegistrosPorCampo carregarRegistrosVinculo(
-    const catalogo::Destino& destino, std::span<const mapeamento::Mapeamento> mapeamentos,
-    const std::optional<std::int64_t>& turmaId, const api::ClienteApi& cliente) {
+RegistrosPorCampo carregarRegistrosVinculo(const catalogo::Destino& destino,
+                                           std::span<const mapeamento::Mapeamento> mapeamentos,
+                                           const std::optional<std::int64_t>& turmaId,
+                                           const api::ClienteApi& cliente) {
   RegistrosPorCampo r;
   for (const catalogo::Campo* c : camposVinculo(destino, mapeamentos)) {
     std::optional<Json> turma;

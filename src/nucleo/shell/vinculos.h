@@ -35,8 +35,8 @@ std::vector<const catalogo::Campo*> camposVinculo(const catalogo::Destino& desti
                                                   std::span<const mapeamento::Mapeamento> mapeamentos);
 
 struct ValorAmostra {
-  std::string valor;   // as the row assembly makes it (chain, type normalisation, trimmed)
-  std::string chave;   // chaveLookup of the value
+  std::string valor;     // as the row assembly makes it (chain, type normalisation, trimmed)
+  std::string chave;     // chaveLookup of the value
   long long linhas = 0;  // sample rows in which it occurs
   bool operator==(const ValorAmostra&) const = default;
 };
@@ -77,7 +77,8 @@ using RegistrosPorCampo = std::map<std::string, RegistrosVinculo, std::less<>>;
 void vincularCamposSemEntrada(ImportacaoProvider& estado, const RegistrosPorCampo& registros);
 // The same on copies of what it reads, answering the new lookups (any thread, so that linking
 // many records never holds the UI thread).
-Lookups vinculosDeEntrada(const catalogo::Destino& destino, std::span<const mapeamento::Mapeamento> mapeamentos,
+Lookups vinculosDeEntrada(const catalogo::Destino& destino,
+                          std::span<const mapeamento::Mapeamento> mapeamentos,
                           std::span<const leitura::Linha> amostra, std::span<const std::string> cabecalhos,
                           Lookups lookups, const RegistrosPorCampo& registros);
 
@@ -85,8 +86,9 @@ Lookups vinculosDeEntrada(const catalogo::Destino& destino, std::span<const mape
 // (restricted to the chosen class when the field's lookup has escopo "turma"); a failed call
 // gives no records for that field. Blocks for one request per field; any thread, given a copy
 // of what it reads: the destination, mappings and class id.
-RegistrosPorCampo carregarRegistrosVinculo(
-    const catalogo::Destino& destino, std::span<const mapeamento::Mapeamento> mapeamentos,
-    const std::optional<std::int64_t>& turmaId, const api::ClienteApi& cliente);
+RegistrosPorCampo carregarRegistrosVinculo(const catalogo::Destino& destino,
+                                           std::span<const mapeamento::Mapeamento> mapeamentos,
+                                           const std::optional<std::int64_t>& turmaId,
+                                           const api::ClienteApi& cliente);
 
 }  // namespace quarvo::shell

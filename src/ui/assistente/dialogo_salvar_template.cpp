@@ -48,7 +48,8 @@ std::optional<std::int64_t> idTenant(const nlohmann::ordered_json& tenant) {
 
 }  // namespace
 
-DialogoSalvarTemplate::DialogoSalvarTemplate(Moldura& moldura, std::shared_ptr<shell::ImportacaoProvider> estado,
+DialogoSalvarTemplate::DialogoSalvarTemplate(Moldura& moldura,
+                                             std::shared_ptr<shell::ImportacaoProvider> estado,
                                              QWidget* qualquer)
     : kit::DialogoModal(QStringLiteral("Salvar como template"), qualquer, 520),
       m_moldura(moldura),
@@ -62,7 +63,8 @@ DialogoSalvarTemplate::DialogoSalvarTemplate(Moldura& moldura, std::shared_ptr<s
 
   m_descricao = new QPlainTextEdit(cartao);
   m_descricao->setObjectName(QStringLiteral("CampoDescricaoTemplate"));
-  m_descricao->setPlaceholderText(QStringLiteral("Ex.: planilha mensal da secretaria, colunas na ordem padrão"));
+  m_descricao->setPlaceholderText(
+      QStringLiteral("Ex.: planilha mensal da secretaria, colunas na ordem padrão"));
   m_descricao->setTabChangesFocus(true);
   {
     // Three lines of text.
@@ -102,21 +104,22 @@ void DialogoSalvarTemplate::abrir() {
   const shell::ImportacaoProvider& e = *m_estado;
   m_nome->setText(q(shell::nomeTemplatePadrao(e)));
   m_descricao->clear();
-  const QString destino = e.destino()
-                              ? QStringLiteral(" \"%1\"").arg(q(e.destino()->nome).toHtmlEscaped())
-                              : QStringLiteral(" o mesmo destino");
+  const QString destino = e.destino() ? QStringLiteral(" \"%1\"").arg(q(e.destino()->nome).toHtmlEscaped())
+                                      : QStringLiteral(" o mesmo destino");
   m_info->setText(
-      QStringLiteral("<p><b>O que é um template.</b> Ele guarda esta importação inteira, menos os dados: o "
-                     "destino, como o arquivo é lido (formato, separador, linha do cabeçalho, aba), de qual "
-                     "coluna sai cada campo, as regras e os filtros.</p>"
-                     "<p style=\"white-space:pre-wrap\"><b>Para que serve.</b> Para a planilha que se repete  a do mês seguinte, o arquivo "
-                     "do banco, a exportação de outro sistema. Em vez de refazer o mapeamento, você aplica o "
-                     "template e vai direto escolher o arquivo.</p>"
-                     "<p><b>Onde encontrar depois.</b> No passo <b>Destino</b>, ao selecionar%1, os templates "
-                     "salvos aparecem logo abaixo, prontos para aplicar.</p>"
-                     "<p style=\"margin-bottom:0\">O vínculo é pelo <b>nome</b> da coluna, não pela posição: se "
-                     "a próxima planilha vier com as colunas em outra ordem, o template continua "
-                     "funcionando.</p>")
+      QStringLiteral(
+          "<p><b>O que é um template.</b> Ele guarda esta importação inteira, menos os dados: o "
+          "destino, como o arquivo é lido (formato, separador, linha do cabeçalho, aba), de qual "
+          "coluna sai cada campo, as regras e os filtros.</p>"
+          "<p style=\"white-space:pre-wrap\"><b>Para que serve.</b> Para a planilha que se repete  a do mês "
+          "seguinte, o arquivo "
+          "do banco, a exportação de outro sistema. Em vez de refazer o mapeamento, você aplica o "
+          "template e vai direto escolher o arquivo.</p>"
+          "<p><b>Onde encontrar depois.</b> No passo <b>Destino</b>, ao selecionar%1, os templates "
+          "salvos aparecem logo abaixo, prontos para aplicar.</p>"
+          "<p style=\"margin-bottom:0\">O vínculo é pelo <b>nome</b> da coluna, não pela posição: se "
+          "a próxima planilha vier com as colunas em outra ordem, o template continua "
+          "funcionando.</p>")
           .arg(destino));
   m_salvando = false;
   m_salvar->setText(QStringLiteral("Salvar"));
@@ -162,7 +165,8 @@ void DialogoSalvarTemplate::salvar() {
         m_salvar->setText(QStringLiteral("Salvar"));
         atualizarBotao();
         m_estado->definirTemplate(id, nome);
-        if (notificacoes) notificacoes->notificar(QStringLiteral("Template salvo"), kit::TipoNotificacao::Sucesso);
+        if (notificacoes)
+          notificacoes->notificar(QStringLiteral("Template salvo"), kit::TipoNotificacao::Sucesso);
         fechar();
         emit salvo(id);
       },

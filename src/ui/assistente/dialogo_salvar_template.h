@@ -23,7 +23,8 @@ class Moldura;
 class DialogoSalvarTemplate : public kit::DialogoModal {
   Q_OBJECT
  public:
-  DialogoSalvarTemplate(Moldura& moldura, std::shared_ptr<shell::ImportacaoProvider> estado, QWidget* qualquer);
+  DialogoSalvarTemplate(Moldura& moldura, std::shared_ptr<shell::ImportacaoProvider> estado,
+                        QWidget* qualquer);
 
   // Fills the fields from the state (name, empty description, the box's destination) and shows.
   void abrir();

@@ -9,8 +9,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "nucleo/comum/numero.h"
@@ -28,7 +28,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+QString q(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
+}
 
 QLabel* rotulo(const QString& texto, const char* papel = "suave") {
   auto* l = new QLabel(texto);
@@ -51,14 +53,15 @@ void limpar(QLayout* layout) {
 // The six operators the conditional rules offer (the row filters have all ten).
 const std::vector<std::pair<std::string_view, std::string_view>>& operadoresRegra() {
   static const std::vector<std::pair<std::string_view, std::string_view>> r{
-      {"igual", "é igual a"},      {"diferente", "é diferente de"}, {"contem", "contém"},
-      {"comeca_com", "começa com"}, {"vazio", "está vazio"},        {"preenchido", "está preenchido"}};
+      {"igual", "é igual a"},       {"diferente", "é diferente de"}, {"contem", "contém"},
+      {"comeca_com", "começa com"}, {"vazio", "está vazio"},         {"preenchido", "está preenchido"}};
   return r;
 }
 
 }  // namespace
 
-EditorCampo::EditorCampo(std::shared_ptr<shell::ImportacaoProvider> estado, std::string campo, QWidget* qualquer)
+EditorCampo::EditorCampo(std::shared_ptr<shell::ImportacaoProvider> estado, std::string campo,
+                         QWidget* qualquer)
     : kit::DialogoModal(QString(), qualquer, 760), m_estado(std::move(estado)), m_campo(std::move(campo)) {
   setObjectName(QStringLiteral("EditorCampo"));
   const catalogo::Campo* c = campoDestino();
@@ -81,9 +84,8 @@ EditorCampo::EditorCampo(std::shared_ptr<shell::ImportacaoProvider> estado, std:
   m_layoutOrigem->setContentsMargins(0, 0, 0, 0);
   painelOrigem->conteudo()->addWidget(m_origem);
   corpo()->addWidget(painelOrigem);
-  connect(m_tipo, &QComboBox::activated, this, [this](int i) {
-    gravarOrigem(shell::origemNova(m_tipo->itemData(i).toString().toStdString()));
-  });
+  connect(m_tipo, &QComboBox::activated, this,
+          [this](int i) { gravarOrigem(shell::origemNova(m_tipo->itemData(i).toString().toStdString())); });
 
   // Steps.
   auto* painelPassos = new kit::Painel(QStringLiteral("Tratativas (0)"));
@@ -137,7 +139,9 @@ EditorCampo::EditorCampo(std::shared_ptr<shell::ImportacaoProvider> estado, std:
   estadoMudou();
 }
 
-EditorCampo::~EditorCampo() { m_estado->cancelarAssinatura(m_assinatura); }
+EditorCampo::~EditorCampo() {
+  m_estado->cancelarAssinatura(m_assinatura);
+}
 
 const catalogo::Campo* EditorCampo::campoDestino() const {
   return m_estado->destino() ? m_estado->destino()->campo(m_campo) : nullptr;
@@ -159,7 +163,8 @@ void EditorCampo::gravarOrigem(const mapeamento::OrigemMapeamento& origem) {
 }
 
 void EditorCampo::gravarTratativas(const std::vector<mapeamento::Tratativa>& tratativas) {
-  m_estado->atualizarMapeamento(m_campo, Json{{"transformacoes", mapeamento::tratativasParaJson(tratativas)}});
+  m_estado->atualizarMapeamento(m_campo,
+                                Json{{"transformacoes", mapeamento::tratativasParaJson(tratativas)}});
 }
 
 void EditorCampo::estadoMudou() {
@@ -210,7 +215,8 @@ void EditorCampo::montarOrigem() {
     connect(c, &QComboBox::activated, this, [mudar](int i) { mudar([i](auto& x) { x.indice = i; }); });
     m_layoutOrigem->addWidget(c);
   } else if (o.tipo == "constante") {
-    auto* e = campoTexto(q(o.valor), QStringLiteral("Valor fixo"), QStringLiteral("Valor aplicado a todas as linhas"));
+    auto* e = campoTexto(q(o.valor), QStringLiteral("Valor fixo"),
+                         QStringLiteral("Valor aplicado a todas as linhas"));
     connect(e, &QLineEdit::textEdited, this,
             [mudar](const QString& t) { mudar([&](auto& x) { x.valor = t.toStdString(); }); });
     m_layoutOrigem->addWidget(e);
@@ -279,9 +285,10 @@ void EditorCampo::montarOrigem() {
     m_layoutOrigem->addWidget(m_expressao);
     QStringList funcoes;
     for (const auto& f : mapeamento::nomesFuncoesFormula()) funcoes << q(f);
-    m_layoutOrigem->addWidget(rotulo(QStringLiteral("Use {Nome da coluna} para referenciar colunas. Funções: ") +
-                                         funcoes.join(QStringLiteral(", ")),
-                                     "fraco"));
+    m_layoutOrigem->addWidget(
+        rotulo(QStringLiteral("Use {Nome da coluna} para referenciar colunas. Funções: ") +
+                   funcoes.join(QStringLiteral(", ")),
+               "fraco"));
     m_erroFormula = rotulo(QString(), "erro");
     m_erroFormula->hide();
     m_layoutOrigem->addWidget(m_erroFormula);
@@ -337,8 +344,9 @@ void EditorCampo::montarOrigem() {
     }
     auto* mais = new QPushButton(QStringLiteral(" Adicionar condição"));
     mais->setAccessibleName(QStringLiteral("Adicionar condição"));
-    connect(mais, &QPushButton::clicked, this,
-            [mudar] { mudar([](auto& x) { x.regras.push_back({0, "igual", "", ""}); }); });
+    connect(mais, &QPushButton::clicked, this, [mudar] {
+      mudar([](auto& x) { x.regras.push_back({0, "igual", "", ""}); });
+    });
     m_layoutOrigem->addWidget(mais, 0, Qt::AlignLeft);
     m_layoutOrigem->addWidget(rotulo(QStringLiteral("Caso nenhuma condição bata")));
     auto* senao = campoTexto(q(o.senao.value_or("")), QStringLiteral("Caso nenhuma condição bata"));
@@ -357,8 +365,10 @@ void EditorCampo::montarTratativas() {
   for (const auto& t : m.transformacoes) m_passosDesenhados.push_back(t.tipo);
   if (m.transformacoes.empty()) {
     const catalogo::Campo* c = campoDestino();
-    auto* l = rotulo(QStringLiteral("Nenhuma tratativa. O valor ainda passa pela normalização automática do tipo <b>%1</b>.")
-                         .arg(c ? q(c->tipo).toHtmlEscaped() : QStringLiteral("texto")));
+    auto* l =
+        rotulo(QStringLiteral(
+                   "Nenhuma tratativa. O valor ainda passa pela normalização automática do tipo <b>%1</b>.")
+                   .arg(c ? q(c->tipo).toHtmlEscaped() : QStringLiteral("texto")));
     l->setTextFormat(Qt::RichText);
     layout->addWidget(l);
     reajustar();
@@ -425,7 +435,8 @@ void EditorCampo::montarTratativas() {
           case mapeamento::TipoParametro::Booleano: {
             auto* cb = new QCheckBox(rot);
             cb->setAccessibleName(rot);
-            cb->setChecked(valor.ehBooleano() ? valor.booleano() : mapeamento::textoDoParametro(valor) == "true");
+            cb->setChecked(valor.ehBooleano() ? valor.booleano()
+                                              : mapeamento::textoDoParametro(valor) == "true");
             connect(cb, &QCheckBox::toggled, this, [gravar](bool b) { gravar(mapeamento::Valor(b)); });
             linha->addWidget(cb);
             break;
@@ -448,7 +459,8 @@ void EditorCampo::montarTratativas() {
             e->setAccessibleName(rot);
             // The typed text is stored as a number: an emptied box stores 0.
             connect(e, &QLineEdit::textEdited, this, [gravar](const QString& texto) {
-              const auto n = comum::lerNumeroInicial(texto.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toStdString());
+              const auto n = comum::lerNumeroInicial(
+                  texto.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toStdString());
               gravar(mapeamento::Valor(n.value_or(0.0)));
             });
             linha->addWidget(e, 1);
@@ -492,8 +504,8 @@ void EditorCampo::montarEntradasSeletor() {
   int i = 0;
   for (const auto* e : mapeamento::tratativasDoGrupo(m_grupo.toStdString())) {
     const QString antes = e->exemplo.first.empty() ? q(mapeamento::kExemploVazio) : q(e->exemplo.first);
-    auto* b = new QPushButton(QStringLiteral("%1\n%2\n%3 → %4").arg(q(e->nome), q(e->descricao), antes,
-                                                                  q(e->exemplo.second)));
+    auto* b = new QPushButton(
+        QStringLiteral("%1\n%2\n%3 → %4").arg(q(e->nome), q(e->descricao), antes, q(e->exemplo.second)));
     b->setAccessibleName(q(e->nome));
     b->setProperty("variante", "opcao");
     b->setMinimumHeight(64);
@@ -517,7 +529,8 @@ void EditorCampo::atualizarErroFormula() {
   const auto m = atual();
   std::span<const std::string> cab;
   if (m_estado->origem()) cab = m_estado->origem()->cabecalhos();
-  const auto erro = m.origem.tipo == "expressao" ? mapeamento::validarFormula(m.origem.expressao, cab) : std::nullopt;
+  const auto erro =
+      m.origem.tipo == "expressao" ? mapeamento::validarFormula(m.origem.expressao, cab) : std::nullopt;
   m_erroFormula->setVisible(erro.has_value());
   m_erroFormula->setText(erro ? q(*erro) : QString());
 }
@@ -532,7 +545,8 @@ void EditorCampo::atualizarPrevia() {
   }
   QStringList texto;
   for (const auto& [valor, resultado] : linhas)
-    texto << QStringLiteral("%1 → %2").arg(q(valor), resultado.empty() ? QStringLiteral("(vazio)") : q(resultado));
+    texto << QStringLiteral("%1 → %2").arg(q(valor),
+                                           resultado.empty() ? QStringLiteral("(vazio)") : q(resultado));
   m_previa->setText(texto.join(QLatin1Char('\n')));
 }
 

@@ -9,8 +9,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "ui/kit/caixa_numero.h"
 #include "ui/assistente/regua_posicional.h"
+#include "ui/kit/caixa_numero.h"
 #include "ui/kit/cores.h"
 #include "ui/kit/icones.h"
 
@@ -42,8 +42,9 @@ EditorLayoutPosicional::EditorLayoutPosicional(QWidget* pai) : kit::Painel(QStri
   });
 
   auto* dica = new QLabel(
-      QStringLiteral("Clique na régua para dividir um campo, arraste uma divisão para movê-la e dê dois cliques "
-                     "numa divisão para juntar os campos vizinhos."),
+      QStringLiteral(
+          "Clique na régua para dividir um campo, arraste uma divisão para movê-la e dê dois cliques "
+          "numa divisão para juntar os campos vizinhos."),
       this);
   dica->setProperty("papel", "fraco");
   dica->setWordWrap(true);
@@ -112,9 +113,9 @@ void EditorLayoutPosicional::definir(const std::vector<leitura::ColunaPosicional
 
 void EditorLayoutPosicional::reconstruir() {
   for (auto& l : m_linhas) {
-    for (QWidget* w : {static_cast<QWidget*>(l.nome), static_cast<QWidget*>(l.inicio),
-                       static_cast<QWidget*>(l.tamanho), static_cast<QWidget*>(l.decimais),
-                       static_cast<QWidget*>(l.remover)}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(l.nome), static_cast<QWidget*>(l.inicio), static_cast<QWidget*>(l.tamanho),
+          static_cast<QWidget*>(l.decimais), static_cast<QWidget*>(l.remover)}) {
       m_grade->removeWidget(w);
       w->deleteLater();
     }

@@ -32,7 +32,8 @@ class EditorLayoutPosicional : public kit::Painel {
 
   // The layout and the raw lines to show. A layout equal to the one shown changes nothing (the
   // echo of this editor's own change keeps the focus and the cursor where they are).
-  void definir(const std::vector<leitura::ColunaPosicional>& layout, const std::vector<std::string>& linhasBrutas);
+  void definir(const std::vector<leitura::ColunaPosicional>& layout,
+               const std::vector<std::string>& linhasBrutas);
   const std::vector<leitura::ColunaPosicional>& layout() const { return m_layout; }
 
   std::function<void(const std::vector<leitura::ColunaPosicional>&)> aoMudar;

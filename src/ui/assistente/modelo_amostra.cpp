@@ -4,7 +4,8 @@
 
 namespace quarvo::ui {
 
-void ModeloAmostra::definir(const std::vector<std::string>& cabecalhos, const std::vector<leitura::Linha>& amostra) {
+void ModeloAmostra::definir(const std::vector<std::string>& cabecalhos,
+                            const std::vector<leitura::Linha>& amostra) {
   beginResetModel();
   m_cabecalhos.clear();
   for (const auto& c : cabecalhos) m_cabecalhos << QString::fromStdString(c);

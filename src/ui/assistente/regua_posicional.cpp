@@ -33,8 +33,8 @@ ReguaPosicional::ReguaPosicional(QWidget* pai) : QWidget(pai) {
   setObjectName(QStringLiteral("ReguaPosicional"));
   setMouseTracking(true);
   setAccessibleName(QStringLiteral("Régua do layout posicional"));
-  setAccessibleDescription(
-      QStringLiteral("Clique entre dois caracteres para dividir um campo; arraste uma divisão para movê-la."));
+  setAccessibleDescription(QStringLiteral(
+      "Clique entre dois caracteres para dividir um campo; arraste uma divisão para movê-la."));
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -75,7 +75,8 @@ int ReguaPosicional::alturaLinha() const {
 
 std::int64_t ReguaPosicional::largura() const {
   std::int64_t w = m_larguraLinhas;
-  for (const auto& c : m_layout) w = std::max<std::int64_t>(w, std::max<std::int64_t>(0, c.inicio - 1) + c.tamanho);
+  for (const auto& c : m_layout)
+    w = std::max<std::int64_t>(w, std::max<std::int64_t>(0, c.inicio - 1) + c.tamanho);
   return w;
 }
 
@@ -150,8 +151,8 @@ void ReguaPosicional::paintEvent(QPaintEvent*) {
                       kAlturaFaixa - 4);
     g.fillRect(faixa, i % 2 == 0 ? p.marcaSuave : p.neutroSuave);
     g.setPen(p.texto);
-    const QString nome = QFontMetrics(nomes).elidedText(QString::fromStdString(layout[i].nome), Qt::ElideRight,
-                                                        std::max(0, faixa.width() - 6));
+    const QString nome = QFontMetrics(nomes).elidedText(QString::fromStdString(layout[i].nome),
+                                                        Qt::ElideRight, std::max(0, faixa.width() - 6));
     g.drawText(faixa.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft, nome);
   }
 

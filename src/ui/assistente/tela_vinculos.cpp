@@ -14,8 +14,8 @@
 #include "nucleo/shell/importacao_provider.h"
 #include "ui/kit/etiquetas.h"
 #include "ui/kit/medidas.h"
-#include "ui/kit/paleta.h"
 #include "ui/kit/painel.h"
+#include "ui/kit/paleta.h"
 #include "ui/kit/segundo_plano.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/tabela.h"
@@ -26,7 +26,9 @@ namespace quarvo::ui {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+  return QString::fromStdString(s);
+}
 const QString kSemVinculo = QStringLiteral(" sem vínculo ");
 
 std::vector<std::string> chavesCampos(const shell::ImportacaoProvider& e) {
@@ -58,7 +60,9 @@ ModeloVinculos::ModeloVinculos(std::shared_ptr<shell::ImportacaoProvider> estado
 int ModeloVinculos::rowCount(const QModelIndex& pai) const {
   return pai.isValid() ? 0 : static_cast<int>(m_valores.size());
 }
-int ModeloVinculos::columnCount(const QModelIndex& pai) const { return pai.isValid() ? 0 : 3; }
+int ModeloVinculos::columnCount(const QModelIndex& pai) const {
+  return pai.isValid() ? 0 : 3;
+}
 
 QVariant ModeloVinculos::headerData(int secao, Qt::Orientation o, int papel) const {
   if (o != Qt::Horizontal || papel != Qt::DisplayRole) return {};
@@ -94,9 +98,12 @@ QVariant ModeloVinculos::data(const QModelIndex& i, int papel) const {
   const auto& v = m_valores[static_cast<std::size_t>(i.row())];
   if (papel == Qt::DisplayRole || papel == Qt::AccessibleTextRole) {
     switch (i.column()) {
-      case 0: return q(v.valor);
-      case 1: return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(v.linhas);
-      case 2: return m_opcoes->stringList().value(escolha(i.row()));
+      case 0:
+        return q(v.valor);
+      case 1:
+        return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(v.linhas);
+      case 2:
+        return m_opcoes->stringList().value(escolha(i.row()));
     }
   }
   if (papel == Qt::EditRole && i.column() == 2) return escolha(i.row());
@@ -112,7 +119,8 @@ bool ModeloVinculos::setData(const QModelIndex& i, const QVariant& valor, int pa
   const std::string& chave = m_valores[static_cast<std::size_t>(i.row())].chave;
   const auto& regs = m_registros->registros;
   std::optional<std::string> id;
-  if (e > 0 && e <= static_cast<int>(regs.size())) id = shell::idComoTexto(regs[static_cast<std::size_t>(e - 1)].id);
+  if (e > 0 && e <= static_cast<int>(regs.size()))
+    id = shell::idComoTexto(regs[static_cast<std::size_t>(e - 1)].id);
   if (id)
     links[chave] = *id;
   else
@@ -147,7 +155,8 @@ void DelegadoVinculos::paint(QPainter* p, const QStyleOptionViewItem& opcao, con
   p->restore();
 }
 
-QWidget* DelegadoVinculos::createEditor(QWidget* pai, const QStyleOptionViewItem&, const QModelIndex& i) const {
+QWidget* DelegadoVinculos::createEditor(QWidget* pai, const QStyleOptionViewItem&,
+                                        const QModelIndex& i) const {
   auto* combo = new QComboBox(pai);
   combo->setAccessibleName(QStringLiteral("Registro no sistema"));
   if (const auto* m = qobject_cast<const ModeloVinculos*>(i.model())) combo->setModel(m->opcoes());
@@ -189,8 +198,9 @@ TelaVinculos::TelaVinculos(Moldura& moldura, QWidget* pai)
   m_subtitulo->setProperty("papel", "suave");
   v->addWidget(titulo);
   v->addWidget(m_subtitulo);
-  m_semCampos = new QLabel(QStringLiteral("Este destino não tem campos que precisem de vínculo com registros "
-                                          "existentes. Pode seguir para as regras."));
+  m_semCampos =
+      new QLabel(QStringLiteral("Este destino não tem campos que precisem de vínculo com registros "
+                                "existentes. Pode seguir para as regras."));
   m_semCampos->setProperty("papel", "caixaSucesso");
   m_semCampos->setWordWrap(true);
   v->addWidget(m_semCampos);
@@ -214,7 +224,9 @@ TelaVinculos::TelaVinculos(Moldura& moldura, QWidget* pai)
   montar();
 }
 
-TelaVinculos::~TelaVinculos() { m_estado->cancelarAssinatura(m_assinatura); }
+TelaVinculos::~TelaVinculos() {
+  m_estado->cancelarAssinatura(m_assinatura);
+}
 
 std::string TelaVinculos::assinaturaCampos() const {
   std::string s;
@@ -253,7 +265,8 @@ void TelaVinculos::carregar() {
   auto destino = *estado.destino();
   auto mapeamentos = estado.mapeamentos();
   auto amostra = estado.amostra();
-  std::vector<std::string> cabecalhos = estado.origem() ? estado.origem()->cabecalhos() : std::vector<std::string>{};
+  std::vector<std::string> cabecalhos =
+      estado.origem() ? estado.origem()->cabecalhos() : std::vector<std::string>{};
   auto lookups = estado.lookups();
   auto turma = estado.turmaId();
   const api::ClienteApi* cliente = m_moldura.contexto().cliente;
@@ -309,7 +322,8 @@ void TelaVinculos::relacionar(const std::string& campo) {
   }();
   const auto* c = m_estado->destino()->campo(campo);
   if (!m || !c) return;
-  std::vector<std::string> cabecalhos = m_estado->origem() ? m_estado->origem()->cabecalhos() : std::vector<std::string>{};
+  std::vector<std::string> cabecalhos =
+      m_estado->origem() ? m_estado->origem()->cabecalhos() : std::vector<std::string>{};
   auto valores = shell::valoresDistintos(*m, *c, m_estado->amostra(), cabecalhos);
   shell::VinculosCampo atuais;
   if (const auto l = m_estado->lookups().find(campo); l != m_estado->lookups().end()) atuais = l->second;
@@ -339,14 +353,16 @@ void TelaVinculos::montar() {
   const auto& estado = *m_estado;
   const auto campos = chavesCampos(estado);
   const bool sem = campos.empty();
-  m_subtitulo->setText(sem ? QStringLiteral("Relacionamento de valores da planilha com registros do sistema")
-                           : QStringLiteral("Relacione os valores da planilha com os registros já cadastrados no sistema"));
+  m_subtitulo->setText(
+      sem ? QStringLiteral("Relacionamento de valores da planilha com registros do sistema")
+          : QStringLiteral("Relacione os valores da planilha com os registros já cadastrados no sistema"));
   m_semCampos->setVisible(sem);
   m_caixaCarregando->setVisible(!sem && m_carregando);
   m_rodape->setVisible(!sem);
-  m_rodape->setText(QStringLiteral("Os valores foram extraídos das primeiras %1 linhas. Valores que só aparecerem "
-                                   "mais adiante no arquivo serão apontados na simulação.")
-                        .arg(estado.amostra().size()));
+  m_rodape->setText(
+      QStringLiteral("Os valores foram extraídos das primeiras %1 linhas. Valores que só aparecerem "
+                     "mais adiante no arquivo serão apontados na simulação.")
+          .arg(estado.amostra().size()));
   // The panels are rebuilt only when the fields, their mappings or the records change.
   std::string desenho = m_carregando ? std::string("carregando") : std::string();
   for (const auto& c : campos) desenho += c + "|";
@@ -363,7 +379,8 @@ void TelaVinculos::montar() {
   }
   m_paineis.clear();
   if (sem || m_carregando) return;
-  std::vector<std::string> cabecalhos = estado.origem() ? estado.origem()->cabecalhos() : std::vector<std::string>{};
+  std::vector<std::string> cabecalhos =
+      estado.origem() ? estado.origem()->cabecalhos() : std::vector<std::string>{};
   for (const auto* c : shell::camposVinculo(*estado.destino(), estado.mapeamentos())) {
     PainelCampo pc;
     pc.campo = c->campo;
@@ -389,9 +406,10 @@ void TelaVinculos::montar() {
     connect(pc.relacionar, &QPushButton::clicked, this, [this, chave] { relacionar(chave); });
     if (registros->registros.empty()) {
       pc.relacionar->setEnabled(false);
-      pc.aviso = new QLabel(QStringLiteral("Nenhum registro encontrado no sistema para %1. Cadastre-os antes, ou "
-                                           "importe primeiro o destino correspondente.")
-                                .arg(q(c->rotulo)));
+      pc.aviso =
+          new QLabel(QStringLiteral("Nenhum registro encontrado no sistema para %1. Cadastre-os antes, ou "
+                                    "importe primeiro o destino correspondente.")
+                         .arg(q(c->rotulo)));
       pc.aviso->setProperty("papel", "caixaAviso");
       pc.aviso->setWordWrap(true);
       painel->conteudo()->addWidget(pc.aviso);

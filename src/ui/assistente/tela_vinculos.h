@@ -30,8 +30,8 @@ class ModeloVinculos : public QAbstractTableModel {
   Q_OBJECT
  public:
   ModeloVinculos(std::shared_ptr<shell::ImportacaoProvider> estado, std::string campo,
-                 std::vector<shell::ValorAmostra> valores, std::shared_ptr<const shell::RegistrosVinculo> registros,
-                 QObject* pai = nullptr);
+                 std::vector<shell::ValorAmostra> valores,
+                 std::shared_ptr<const shell::RegistrosVinculo> registros, QObject* pai = nullptr);
   int rowCount(const QModelIndex& pai = {}) const override;
   int columnCount(const QModelIndex& pai = {}) const override;
   QVariant data(const QModelIndex& indice, int papel = Qt::DisplayRole) const override;
@@ -58,7 +58,8 @@ class DelegadoVinculos : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
   void paint(QPainter* p, const QStyleOptionViewItem& opcao, const QModelIndex& indice) const override;
-  QWidget* createEditor(QWidget* pai, const QStyleOptionViewItem& opcao, const QModelIndex& indice) const override;
+  QWidget* createEditor(QWidget* pai, const QStyleOptionViewItem& opcao,
+                        const QModelIndex& indice) const override;
   void setEditorData(QWidget* editor, const QModelIndex& indice) const override;
   void setModelData(QWidget* editor, QAbstractItemModel* modelo, const QModelIndex& indice) const override;
 };

@@ -25,7 +25,11 @@ void Figura::definirValor(const QString& valor) {
 }
 void Figura::definirTom(std::optional<Tom> tom) {
   m_tom = tom;
-  const char* nome = !tom ? "" : *tom == Tom::Aviso ? "aviso" : *tom == Tom::Erro ? "erro" : *tom == Tom::Sucesso ? "sucesso" : "";
+  const char* nome = !tom                   ? ""
+                     : *tom == Tom::Aviso   ? "aviso"
+                     : *tom == Tom::Erro    ? "erro"
+                     : *tom == Tom::Sucesso ? "sucesso"
+                                            : "";
   m_valor->setProperty("tomFigura", nome);
   // A dynamic property changes the look only once the style is applied again.
   m_valor->style()->unpolish(m_valor);

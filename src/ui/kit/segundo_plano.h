@@ -83,7 +83,9 @@ void emSegundoPlano(QObject* dono, Trabalho trabalho, Depois depois) {
 class CanalUi : public QObject {
  public:
   // Any thread.
-  void postar(std::function<void()> f) { QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection); }
+  void postar(std::function<void()> f) {
+    QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
+  }
 
   // Any thread: true at most once per `intervalo` (and always when `forcar`), so that a fast
   // producer does not flood the UI thread with paints.

@@ -31,7 +31,8 @@ TEST(Diagnostico, AchadosNaOrdemCertaECorteEmOito) {
        "de tenant declarada. 1 de 3 campos não existem: cpf Chave de deduplicação usa colunas ausentes: cpf, "
        "email O tratamento especial \"x\" não existe no servidor."},
   };
-  for (const auto& c : casos) EXPECT_EQ(api::achadosDiagnostico(Json::parse(c.entrada)), c.achados) << c.entrada;
+  for (const auto& c : casos)
+    EXPECT_EQ(api::achadosDiagnostico(Json::parse(c.entrada)), c.achados) << c.entrada;
 }
 
 TEST(Diagnostico, ModoEFiltroPorChaveOuTabelaEmMinusculas) {
@@ -48,7 +49,8 @@ TEST(Diagnostico, ModoEFiltroPorChaveOuTabelaEmMinusculas) {
   EXPECT_EQ(d.comProblema, 2);
   EXPECT_EQ(d.total, 4);
   ASSERT_EQ(d.destinos.size(), 4u);
-  EXPECT_EQ(d.destinos[2].achados, "A tabela não existe nesta base; o módulo provavelmente não foi instalado.");
+  EXPECT_EQ(d.destinos[2].achados,
+            "A tabela não existe nesta base; o módulo provavelmente não foi instalado.");
 
   auto chaves = [&](api::ModoDiagnostico modo, std::string_view filtro) {
     std::vector<std::string> r;

@@ -125,11 +125,20 @@ TEST(Texto, AcentosCaixaEColacao) {
 
 TEST(Texto, TamanhoDeArquivo) {
   const std::pair<std::optional<double>, const char*> casos[] = {
-      {std::nullopt, "-"}, {0, "-"},          {-5, "-"},           {512, "512 B"},         {1023, "1023 B"},
-      {1536, "1.5 KB"},    {20480, "20 KB"},  {10239, "10.0 KB"},  {10752, "11 KB"},       {1048576, "1.0 MB"},
+      {std::nullopt, "-"},
+      {0, "-"},
+      {-5, "-"},
+      {512, "512 B"},
+      {1023, "1023 B"},
+      {1536, "1.5 KB"},
+      {20480, "20 KB"},
+      {10239, "10.0 KB"},
+      {10752, "11 KB"},
+      {1048576, "1.0 MB"},
       {1073741824.0 * 1024 * 2048, "2048 TB"},
   };
-  for (const auto& [bytes, esperado] : casos) EXPECT_EQ(formatarTamanho(bytes), esperado) << bytes.value_or(-1);
+  for (const auto& [bytes, esperado] : casos)
+    EXPECT_EQ(formatarTamanho(bytes), esperado) << bytes.value_or(-1);
 }
 
 TEST(Texto, Utf8Invalido) {

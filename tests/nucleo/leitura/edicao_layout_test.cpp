@@ -35,12 +35,12 @@ TEST(EdicaoLayout, AddingABoundarySplitsAFieldOrOpensOneInAGap) {
     const char* depois;
   };
   const Caso casos[] = {
-      {2, true, "A@1+2 Campo 3@3+2 B@7+5"},   // inside A
-      {8, true, "A@1+4 B@7+2 Campo 3@9+3"},   // inside B
-      {5, true, "A@1+4 Campo 3@6+1 B@7+5"},   // in the gap: up to B's start
-      {12, true, "A@1+4 B@7+5 Campo 3@13+2"}, // after every field: up to the line width
-      {4, false, "A@1+4 B@7+5"},              // already a boundary
-      {14, false, "A@1+4 B@7+5"},             // nothing left to the line's end
+      {2, true, "A@1+2 Campo 3@3+2 B@7+5"},    // inside A
+      {8, true, "A@1+4 B@7+2 Campo 3@9+3"},    // inside B
+      {5, true, "A@1+4 Campo 3@6+1 B@7+5"},    // in the gap: up to B's start
+      {12, true, "A@1+4 B@7+5 Campo 3@13+2"},  // after every field: up to the line width
+      {4, false, "A@1+4 B@7+5"},               // already a boundary
+      {14, false, "A@1+4 B@7+5"},              // nothing left to the line's end
       {-1, false, "A@1+4 B@7+5"},
   };
   for (const auto& c : casos) {
@@ -65,13 +65,12 @@ TEST(EdicaoLayout, MovingABoundaryMovesBothTouchingEdgesAndStopsAtOneCharacter) 
     const char* depois;
   };
   const Caso casos[] = {
-      {4, 6, 6, "A@1+6 B@7+2 C@9+2"},
-      {4, 1, 1, "A@1+1 B@2+7 C@9+2"},
-      {4, 0, 1, "A@1+1 B@2+7 C@9+2"},    // A keeps one character
-      {4, 20, 7, "A@1+7 B@8+1 C@9+2"},   // B keeps one character
-      {0, 3, 3, "A@4+1 B@5+4 C@9+2"},    // the first start moves alone
-      {10, 15, 15, "A@1+4 B@5+4 C@9+7"}, // the last end moves alone
-      {5, 7, 5, "A@1+4 B@5+4 C@9+2"},    // no boundary there
+      {4, 6, 6, "A@1+6 B@7+2 C@9+2"},    {4, 1, 1, "A@1+1 B@2+7 C@9+2"},
+      {4, 0, 1, "A@1+1 B@2+7 C@9+2"},     // A keeps one character
+      {4, 20, 7, "A@1+7 B@8+1 C@9+2"},    // B keeps one character
+      {0, 3, 3, "A@4+1 B@5+4 C@9+2"},     // the first start moves alone
+      {10, 15, 15, "A@1+4 B@5+4 C@9+7"},  // the last end moves alone
+      {5, 7, 5, "A@1+4 B@5+4 C@9+2"},     // no boundary there
   };
   for (const auto& c : casos) {
     Layout l = colados;

@@ -36,7 +36,7 @@ TEST(Vinculos, CamposSoComLookupEMapeamentoAtivo) {
 
 TEST(Vinculos, ValoresDistintosComContagemEOrdem) {
   const auto d = destinoComVinculos();
-  const std::vector<leitura::Linha> amostra{{"Direito"}, {" Medicina "}, {""},       {"DIREITO"},
+  const std::vector<leitura::Linha> amostra{{"Direito"}, {" Medicina "}, {""},        {"DIREITO"},
                                             {"Artes"},   {"medicina"},   {"Direito"}, {"  "}};
   mapeamento::Mapeamento m{"curso_id", mapeamento::OrigemMapeamento::coluna(0)};
   const auto v = valoresDistintos(m, *d.campo("curso_id"), amostra, std::vector<std::string>{"Curso"});
@@ -59,8 +59,11 @@ TEST(Vinculos, IdComoTexto) {
   struct Caso {
     Json id;
     std::optional<std::string> esperado;
-  } casos[] = {{Json(7), "7"}, {Json("c9f1-ab"), "c9f1-ab"}, {Json(12.5), "12.5"},
-               {Json(nullptr), std::nullopt}, {Json::object(), std::nullopt}};
+  } casos[] = {{Json(7), "7"},
+               {Json("c9f1-ab"), "c9f1-ab"},
+               {Json(12.5), "12.5"},
+               {Json(nullptr), std::nullopt},
+               {Json::object(), std::nullopt}};
   for (const auto& c : casos) EXPECT_EQ(idComoTexto(c.id), c.esperado) << c.id.dump();
 }
 
@@ -76,10 +79,10 @@ TEST(Vinculos, VinculoAutomaticoPorSimilaridade) {
                                           {"Zootecnia", "zootecnia", 1}};
   VinculosCampo atuais{{"zootecnia", "99"}, {"direito", "500"}};
   const auto r = vincularAutomaticamente(atuais, valores, registros);
-  EXPECT_EQ(r.at("direito"), "1");  // a hand-made link of a value that scores is replaced
+  EXPECT_EQ(r.at("direito"), "1");                   // a hand-made link of a value that scores is replaced
   EXPECT_EQ(r.at("medicina veterinaria"), "med-2");  // accents, case and spacing ignored; text id kept
-  EXPECT_EQ(r.at("zootecnia"), "99");  // nothing close: the earlier link stays
-  EXPECT_FALSE(r.contains("artes"));   // its record has no id
+  EXPECT_EQ(r.at("zootecnia"), "99");                // nothing close: the earlier link stays
+  EXPECT_FALSE(r.contains("artes"));                 // its record has no id
   for (const auto& rotulo : registros.rotulosNormalizados)
     EXPECT_LT(mapeamento::similaridade("fisioterapia", rotulo), kLimiarVinculo);
   EXPECT_FALSE(r.contains("fisioterapia"));

@@ -22,11 +22,13 @@ using quarvo::teste::Json;
 namespace {
 
 TEST(FigurasDestino, FirstPaintKeystrokeAndStallsWithASlowPlatform) {
-  auto amb = std::make_unique<teste::AmbienteAssistente>(teste::plataformaAssistente(teste::sementeCatalogo()));
+  auto amb =
+      std::make_unique<teste::AmbienteAssistente>(teste::plataformaAssistente(teste::sementeCatalogo()));
   // The platform answers the catalog and the classes after 2 s.
-  amb->plataforma().falhas(Json{{"roteiro",
-                                 {{{"tipo", "atraso"}, {"caminho", "/importador/catalogo"}, {"atrasoMs", 2000}},
-                                  {{"tipo", "atraso"}, {"caminho", "/api/admin/turmas"}, {"atrasoMs", 2000}}}}});
+  amb->plataforma().falhas(
+      Json{{"roteiro",
+            {{{"tipo", "atraso"}, {"caminho", "/importador/catalogo"}, {"atrasoMs", 2000}},
+             {{"tipo", "atraso"}, {"caminho", "/api/admin/turmas"}, {"atrasoMs", 2000}}}}});
   QTest::qWait(100);
   teste::SondaLatencia sonda;
   QElapsedTimer relogio;

@@ -74,11 +74,11 @@ class Destino : public ::testing::Test {
 TEST_F(Destino, SearchFiltersOnEveryKeystrokeAndUnavailableDestinationsCannotBeChosen) {
   EXPECT_TRUE(tela->campoBusca()->hasFocus());
   const auto est = catalogo::estatisticasCatalogo(catalogo::catalogoEmbutido());
-  EXPECT_EQ(tela->subtitulo()->text(), QStringLiteral("%1 destinos em %2 módulos, %3 campos mapeáveis")
-                                           .arg(est.destinos)
-                                           .arg(est.modulos)
-                                           .arg(QString::fromStdString(comum::agruparMilhares(
-                                               static_cast<long long>(est.campos)))));
+  EXPECT_EQ(tela->subtitulo()->text(),
+            QStringLiteral("%1 destinos em %2 módulos, %3 campos mapeáveis")
+                .arg(est.destinos)
+                .arg(est.modulos)
+                .arg(QString::fromStdString(comum::agruparMilhares(static_cast<long long>(est.campos)))));
   EXPECT_EQ(tela->destinosVisiveis().size(), static_cast<qsizetype>(est.destinos));
 
   // The unavailable module: disabled, tagged, with its tooltip; pressing it chooses nothing.
@@ -96,7 +96,8 @@ TEST_F(Destino, SearchFiltersOnEveryKeystrokeAndUnavailableDestinationsCannotBeC
   // Typed one key at a time, as a user does: the list follows the core's search.
   QTest::keyClicks(tela->campoBusca(), QStringLiteral("parcela"));
   QStringList esperado;
-  for (const auto& g : catalogo::agruparCatalogo(catalogo::filtrarCatalogo(catalogo::catalogoEmbutido(), "parcela")))
+  for (const auto& g :
+       catalogo::agruparCatalogo(catalogo::filtrarCatalogo(catalogo::catalogoEmbutido(), "parcela")))
     for (const auto* d : g.destinos) esperado << QString::fromStdString(d->chave);
   EXPECT_EQ(tela->destinosVisiveis(), esperado);
   EXPECT_TRUE(tela->destinosVisiveis().contains(QStringLiteral("parcelas")));
@@ -123,11 +124,13 @@ TEST_F(Destino, ClassesInEveryAnswerShapeAreListedCleanedAndChosen) {
     EXPECT_TRUE(tela->painelEscopo()->isVisible());
     EXPECT_EQ(tela->rotuloTurma()->text(), QStringLiteral("Turma (obrigatória)"));
     EXPECT_EQ(tela->seletorTurma()->accessibleName(), QStringLiteral("Turma (obrigatória)"));
-    EXPECT_EQ(opcoesTurma(), (QStringList{"Selecione a turma…", "Medicina 2026  2026 (UFX)", "Direito Noturno  2025",
-                                          "Engenharia Civil  2027 (Poli)", "Turma 51"}));
+    EXPECT_EQ(opcoesTurma(),
+              (QStringList{"Selecione a turma…", "Medicina 2026  2026 (UFX)", "Direito Noturno  2025",
+                           "Engenharia Civil  2027 (Poli)", "Turma 51"}));
   }
   auto* assistente = amb->moldura->findChild<TelaAssistente*>();
-  EXPECT_EQ(assistente->rotuloMotivo()->text(), QStringLiteral("Este destino exige que você selecione a turma"));
+  EXPECT_EQ(assistente->rotuloMotivo()->text(),
+            QStringLiteral("Este destino exige que você selecione a turma"));
   // Chosen from the keyboard, as the selector is operated without a mouse.
   tela->seletorTurma()->setFocus();
   QTest::keyClick(tela->seletorTurma(), Qt::Key_Down);
@@ -179,7 +182,8 @@ TEST_F(Destino, WarningModelAndTemplatesOfTheChosenDestination) {
   EXPECT_EQ(tela->botaoModelo()->toolTip(), QStringLiteral("Planilha em branco com as colunas de Cursos"));
   ASSERT_EQ(tela->botoesTemplates().size(), 2);
   EXPECT_EQ(tela->botoesTemplates()[0]->accessibleName(), QStringLiteral("Mensal"));
-  EXPECT_EQ(tela->botoesTemplates()[0]->accessibleDescription(), QStringLiteral("Favorito · planilha da secretaria"));
+  EXPECT_EQ(tela->botoesTemplates()[0]->accessibleDescription(),
+            QStringLiteral("Favorito · planilha da secretaria"));
   EXPECT_EQ(tela->botoesTemplates()[1]->accessibleDescription(), QStringLiteral("Usado 1x"));
   teste::salvarCapturas(amb->janela.get(), QStringLiteral("destino"));
 
@@ -230,8 +234,11 @@ TEST_F(Destino, WarningModelAndTemplatesOfTheChosenDestination) {
 
 TEST_F(Destino, APlatformDownOrAnsweringGarbageLeavesEverythingAvailableAndNoClass) {
   amb->plataforma().falhas(Json{{"roteiro",
-                                 {{{"tipo", "resposta"}, {"caminho", "/importador/catalogo"}, {"status", 200},
-                                   {"corpoTexto", "<html>"}, {"tipoConteudo", "text/html"}},
+                                 {{{"tipo", "resposta"},
+                                   {"caminho", "/importador/catalogo"},
+                                   {"status", 200},
+                                   {"corpoTexto", "<html>"},
+                                   {"tipoConteudo", "text/html"}},
                                   {{"tipo", "500"}, {"caminho", "/api/admin/turmas"}}}}});
   amb->moldura->irPara(QStringLiteral("inicio"));
   QSignalSpy lida(tela, &TelaDestino::disponibilidadeAplicada);

@@ -66,7 +66,8 @@ TEST_F(Diagnostico, FiguresModesFilterAndFindings) {
   EXPECT_EQ(coluna(t, 0).size(), 6);
   const int formandos = static_cast<int>(coluna(t, 0).indexOf(QStringLiteral("formandos")));
   ASSERT_GE(formandos, 0);
-  EXPECT_EQ(coluna(t, 3).at(formandos), QStringLiteral("9 de 130 campos não existem: c1, c2, c3, c4, c5, c6, c7, c8…"));
+  EXPECT_EQ(coluna(t, 3).at(formandos),
+            QStringLiteral("9 de 130 campos não existem: c1, c2, c3, c4, c5, c6, c7, c8…"));
   const int kids = static_cast<int>(coluna(t, 0).indexOf(QStringLiteral("kids_criancas")));
   EXPECT_EQ(coluna(t, 2).at(kids), QStringLiteral("tabela ausente"));
   teste::salvarCapturas(amb->janela.get(), QStringLiteral("diagnostico"));
@@ -94,9 +95,12 @@ TEST_F(Diagnostico, AFailureShowsThePanelOverThePreviousResult) {
   auto* t = entrar();
   QSignalSpy fim(t, &TelaDiagnostico::verificado);
   ASSERT_TRUE(fim.wait(15000));
-  amb->plataforma().falhas(Json{{"roteiro", {{{"tipo", "500"}, {"caminho", "/importador/diagnostico"}},
-                                             {{"tipo", "resposta"}, {"caminho", "/importador/diagnostico"},
-                                              {"status", 200}, {"corpoTexto", "lixo"}}}}});
+  amb->plataforma().falhas(Json{{"roteiro",
+                                 {{{"tipo", "500"}, {"caminho", "/importador/diagnostico"}},
+                                  {{"tipo", "resposta"},
+                                   {"caminho", "/importador/diagnostico"},
+                                   {"status", 200},
+                                   {"corpoTexto", "lixo"}}}}});
   for (int tentativa = 0; tentativa < 2; ++tentativa) {
     fim.clear();
     QTest::mouseClick(t->botaoVerificar(), Qt::LeftButton);

@@ -326,8 +326,9 @@ TEST_F(Assistente, TemplatesAppliedByIdAndConciliationAreas) {
   orfao.destino = "destino_removido";
   const auto idOrfao = quarvo::banco::salvarTemplate(*m_banco, orfao);
   EXPECT_FALSE(m_acoes->aplicarTemplate(std::to_string(idOrfao), motivo));
-  EXPECT_EQ(motivo,
-            "O template \"Antigo\" não foi aplicado: o destino \"destino_removido\" não está mais no catálogo.");
+  EXPECT_EQ(
+      motivo,
+      "O template \"Antigo\" não foi aplicado: o destino \"destino_removido\" não está mais no catálogo.");
   EXPECT_FALSE(m_estado->destino().has_value());
   ASSERT_TRUE(m_acoes->aplicarTemplate(std::to_string(id), motivo));
   EXPECT_EQ(m_estado->destino()->chave, semTurma);
