@@ -11,7 +11,6 @@
 #include "nucleo/leitura/config_origem_json.h"
 #include "nucleo/shell/fluxo_importacao.h"
 #include "nucleo/shell/templates_assistente.h"
-#include "nucleo/shell/vinculos.h"
 
 namespace quarvo::cli {
 
@@ -202,18 +201,7 @@ EntradaImportacao prepararEntrada(const PedidoImportacao& pedido) {
   shell::definirOrigem(estado, std::move(configOrigem), std::move(aberta));
   const shell::MapeamentoInicial inicial = shell::mapearAoAbrir(estado, banco::Banco::local());
   if (inicial.doTemplate && inicial.semColuna > 0) std::cerr << *inicial.mensagem << "\n";
-
-  e.montagem = shell::contextoMontagem(estado);
   return e;
-}
-
-void vincularRegistros(EntradaImportacao& entrada, const api::ClienteApi& cliente) {
-  shell::ImportacaoProvider& estado = *entrada.estado;
-  if (shell::camposVinculo(*estado.destino(), estado.mapeamentos()).empty()) return;
-  shell::vincularCamposSemEntrada(
-      estado,
-      shell::carregarRegistrosVinculo(*estado.destino(), estado.mapeamentos(), estado.turmaId(), cliente));
-  entrada.montagem = shell::contextoMontagem(estado);
 }
 
 }  // namespace quarvo::cli

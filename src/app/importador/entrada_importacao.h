@@ -1,7 +1,7 @@
 #pragma once
 // What the command line's import verbs (simular, importar) share: the reading options of
 // `ler`, the import options (--destino, --arquivo, --config, --turma), and the wizard state
-// built from them through the core's import flow, with the contexto de montagem of the run.
+// built from them through the core's import flow; the core makes the run from that state.
 //
 // Threads: everything here runs on the verb's thread.
 #include <cstddef>
@@ -86,10 +86,6 @@ inline constexpr const char* kUsoImportacao =
 struct EntradaImportacao {
   // Destination, class, source settings and open source, sample, mappings, filters and rules.
   std::unique_ptr<shell::ImportacaoProvider> estado;
-  // Ready for simularImportacao / prepararJob: `montagem.contexto` (with its own copy of the
-  // destination).
-  shell::MontagemDoEstado montagem;
-  const validacao::ContextoMontagem& contexto() const { return montagem.contexto; }
 
   const catalogo::Destino& destino() const { return *estado->destino(); }
   leitura::Origem& origem() const { return *estado->origem(); }
@@ -99,15 +95,10 @@ struct EntradaImportacao {
 // like a template (its reading options too, which the window leaves to the file step), the class,
 // the file chosen and opened with the given reading options, the mapping made on entering the
 // mapping step (the template's mappings matched by column name, or else the automatic mapping
-// with the learned aliases of the local store), and the contexto de montagem. Throws ErroUso
+// with the learned aliases of the local store). Throws ErroUso
 // for a request that cannot run (unknown destination, missing class, unreadable config),
 // leitura::ErroLeitura for the source, execucao::ErroRegras for the config's rules and
 // banco::ErroBanco for the store.
 EntradaImportacao prepararEntrada(const PedidoImportacao& pedido);
-
-// The links step as the window makes it on entering: the records of every link field asked of
-// the platform and the fields linked automatically over the sample; the contexto then reads
-// them. Nothing is asked when the destination has no link field.
-void vincularRegistros(EntradaImportacao& entrada, const api::ClienteApi& cliente);
 
 }  // namespace quarvo::cli

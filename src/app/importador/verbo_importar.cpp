@@ -15,7 +15,8 @@
 #include "nucleo/banco/banco.h"
 #include "nucleo/execucao/conciliacao.h"
 #include "nucleo/execucao/preparar_job.h"
-#include "nucleo/shell/fluxo_importacao.h"
+#include "nucleo/shell/execucao_assistente.h"
+#include "nucleo/shell/vinculos.h"
 #include "verbos.h"
 
 namespace quarvo::cli {
@@ -45,11 +46,8 @@ int verboImportar(const std::vector<std::string>& argumentos) {
     if (conciliacao) execucao::exigirConciliacaoAberta(banco::Banco::local(), *conciliacao);
     pedido.plataforma = &cliente;
     EntradaImportacao entrada = prepararEntrada(pedido);
-    vincularRegistros(entrada, cliente);
-    leitura::Origem& origem = entrada.origem();
-    const execucao::DadosJob dados = shell::dadosJob(
-        *entrada.estado,
-        shell::AutorJob{credenciais.tenantId, credenciais.tenantNome, credenciais.usuarioNome});
+    shell::vincularPelaPlataforma(*entrada.estado, cliente);
+    const auto retrato = shell::retratoImportacao(*entrada.estado);
 
     execucao::OpcoesPreparacao opcoes;
     std::int64_t ultimo = 0;
@@ -59,8 +57,10 @@ int verboImportar(const std::vector<std::string>& argumentos) {
       std::cerr << "preparando: " << feitas << "/" << total << " linhas\n";
     };
     banco::Banco& banco = banco::Banco::local();
-    const auto r = execucao::prepararJob(banco, origem, entrada.contexto(), dados, opcoes);
-    origem.fechar();
+    const auto r = shell::prepararExecucao(
+        banco, *retrato, std::nullopt,
+        shell::AutorJob{credenciais.tenantId, credenciais.tenantNome, credenciais.usuarioNome}, opcoes);
+    retrato->origem->fechar();
     std::cerr << "Job " << r.jobId << " preparado: " << r.prontas << " prontas, " << r.comErro
               << " com erro, " << r.ignoradas << " ignoradas\n";
     if (conciliacao) {

@@ -22,7 +22,9 @@
 #include "nucleo/banco/banco.h"
 #include "nucleo/comum/texto.h"
 #include "nucleo/execucao/conferencia.h"
+#include "nucleo/shell/execucao_assistente.h"
 #include "nucleo/shell/templates_assistente.h"
+#include "nucleo/shell/vinculos.h"
 #include "nucleo/validacao/relatorio_erros.h"
 #include "nucleo/validacao/simulacao.h"
 #include "verbos.h"
@@ -100,9 +102,9 @@ int verboSimular(const std::vector<std::string>& argumentos) {
       throw ErroUso(kSemComparacao);
     // Signed in, values are linked to the platform's records as in the window; without a
     // session the simulation runs offline and lists them as unlinked.
-    if (pedido.plataforma) vincularRegistros(entrada, *pedido.plataforma);
+    if (pedido.plataforma) shell::vincularPelaPlataforma(*entrada.estado, *pedido.plataforma);
     const validacao::ResultadoSimulacao r =
-        validacao::simularImportacao(entrada.origem(), entrada.contexto(), opcoes);
+        shell::simularRetrato(*shell::retratoImportacao(*entrada.estado), opcoes);
     Json saida = Json::object();
     saida["mapeamentos"] = mapeamento::mapeamentosParaJson(entrada.estado->mapeamentos());
     saida["resultado"] = validacao::resultadoSimulacaoParaJson(r);

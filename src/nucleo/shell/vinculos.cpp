@@ -134,4 +134,10 @@ RegistrosPorCampo carregarRegistrosVinculo(const catalogo::Destino& destino,
   return r;
 }
 
+void vincularPelaPlataforma(ImportacaoProvider& estado, const api::ClienteApi& cliente) {
+  if (!estado.destino() || camposVinculo(*estado.destino(), estado.mapeamentos()).empty()) return;
+  vincularCamposSemEntrada(
+      estado, carregarRegistrosVinculo(*estado.destino(), estado.mapeamentos(), estado.turmaId(), cliente));
+}
+
 }  // namespace quarvo::shell

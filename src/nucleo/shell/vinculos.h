@@ -91,4 +91,9 @@ RegistrosPorCampo carregarRegistrosVinculo(const catalogo::Destino& destino,
                                            const std::optional<std::int64_t>& turmaId,
                                            const api::ClienteApi& cliente);
 
+// Entering the links step in one blocking call, for a front end without a UI thread (the
+// command line): the records of the link fields asked of the platform, then
+// vincularCamposSemEntrada. Nothing is asked when the mappings have no link field.
+void vincularPelaPlataforma(ImportacaoProvider& estado, const api::ClienteApi& cliente);
+
 }  // namespace quarvo::shell
