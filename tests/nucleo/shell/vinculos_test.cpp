@@ -13,12 +13,19 @@ catalogo::Destino destinoComVinculos() {
   catalogo::Destino d;
   d.chave = "matriculas";
   d.nome = "Matrículas";
-  catalogo::Campo nome{"nome", "Nome", "texto"};
-  catalogo::Campo curso{"curso_id", "Curso", "lookup"};
+  const auto campo = [](const char* chave, const char* rotulo, const char* tipo) {
+    catalogo::Campo c;
+    c.campo = chave;
+    c.rotulo = rotulo;
+    c.tipo = tipo;
+    return c;
+  };
+  catalogo::Campo nome = campo("nome", "Nome", "texto");
+  catalogo::Campo curso = campo("curso_id", "Curso", "lookup");
   curso.lookup = catalogo::LookupCampo{"cursos", std::nullopt};
-  catalogo::Campo turma{"turma_id", "Turma", "lookup"};
+  catalogo::Campo turma = campo("turma_id", "Turma", "lookup");
   turma.lookup = catalogo::LookupCampo{"turmas", "turma"};
-  catalogo::Campo unidade{"unidade_id", "Unidade", "lookup"};
+  catalogo::Campo unidade = campo("unidade_id", "Unidade", "lookup");
   unidade.lookup = catalogo::LookupCampo{"unidades", std::nullopt};
   d.campos = {nome, curso, turma, unidade};
   return d;
