@@ -4,6 +4,9 @@
 
 #include "nucleo/mapeamento/similaridade.h"
 
+// Mappings are written as aggregates naming only what a case needs.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace quarvo::shell {
 namespace {
 
