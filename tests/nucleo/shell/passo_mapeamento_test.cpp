@@ -7,6 +7,9 @@
 #include "nucleo/mapeamento/normalizacao.h"
 #include "nucleo/shell/fluxo_importacao.h"
 
+// Mappings are written as aggregates naming only what a case needs.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace quarvo::shell {
 namespace {
 

@@ -25,7 +25,11 @@ namespace quarvo::teste {
 
 // The stand-in shared by every test of the program; `semente` only counts on the first call.
 inline PlataformaTeste& plataformaAssistente(std::optional<Json> semente = std::nullopt) {
-  static PlataformaTeste p(OpcoesPlataformaTeste{semente, {}, false, true});
+  static PlataformaTeste p([&] {
+    OpcoesPlataformaTeste o;
+    o.semente = std::move(semente);
+    return o;
+  }());
   return p;
 }
 

@@ -39,6 +39,9 @@
 #include "ui/kit/notificacoes.h"
 #include "ui/shell/moldura.h"
 
+// Mappings are written as aggregates naming only what a case needs.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace quarvo::ui {
 namespace {
 
