@@ -288,7 +288,6 @@ TelaOrigem::TelaOrigem(std::shared_ptr<shell::ImportacaoProvider> estado, kit::N
   m_tabela->setTextElideMode(Qt::ElideRight);
   m_tabela->setSelectionMode(QAbstractItemView::NoSelection);
   m_tabela->setModel(m_modelo);
-  m_tabela->setMaximumHeight(260);
   m_painelAmostra->conteudo()->addWidget(m_tabela);
   v->addWidget(m_painelAmostra);
   v->addStretch(1);
@@ -674,6 +673,7 @@ void TelaOrigem::atualizarAmostra() {
   const auto& cabecalhos = origem->cabecalhos();
   m_painelAmostra->titulo()->setText(
       QStringLiteral("Como o app entendeu (%1 colunas)").arg(cabecalhos.size()));
+  m_painelAmostra->titulo()->show();  // built without a title, hidden until it has one
   m_painelAmostra->show();
   if (!m_amostraMostrada.owner_before(origem) && !origem.owner_before(m_amostraMostrada) &&
       !m_amostraMostrada.expired())
@@ -686,7 +686,7 @@ void TelaOrigem::atualizarAmostra() {
     m_tabela->setColumnWidth(c, std::clamp(m_tabela->columnWidth(c), c == 0 ? 44 : 80, 240));
   const int altura = m_tabela->horizontalHeader()->sizeHint().height() +
                      m_modelo->rowCount() * m_tabela->verticalHeader()->defaultSectionSize() + 14;
-  m_tabela->setFixedHeight(std::min(260, altura));
+  m_tabela->setFixedHeight(altura);  // every sample row in sight (there are at most 8)
 }
 
 }  // namespace quarvo::ui

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
@@ -326,6 +327,7 @@ TEST_F(Origem, EachKindOfFileIsReadAsDetectedAndShowsItsOwnOptions) {
     EXPECT_FALSE(tela->caixaErro()->isVisible());
     EXPECT_FALSE(tela->spinner()->isVisible());
     ASSERT_TRUE(tela->painelAmostra()->isVisible());
+    EXPECT_TRUE(tela->painelAmostra()->titulo()->isVisible());
     EXPECT_EQ(tela->painelAmostra()->titulo()->text(),
               QStringLiteral("Como o app entendeu (%1 colunas)").arg(c.cabecalhos.size() - 1));
     EXPECT_EQ(cabecalhosDaTabela(*tela), c.cabecalhos);
@@ -333,7 +335,8 @@ TEST_F(Origem, EachKindOfFileIsReadAsDetectedAndShowsItsOwnOptions) {
               std::min<int>(8, static_cast<int>(estado->amostra().size())));
     EXPECT_EQ(celula(*tela, 0, 0), QStringLiteral("2"));
     EXPECT_EQ(tela->editorLayout()->isVisible(), std::string(c.formato) == "txt_posicional");
-    EXPECT_LE(tela->tabelaAmostra()->height(), 260);
+    // Every sample row in sight, with no scrolling.
+    EXPECT_EQ(tela->tabelaAmostra()->verticalScrollBar()->maximum(), 0);
     if (c.captura) quarvo::teste::salvarCapturas(tela, QString::fromUtf8(c.captura));
   }
   // The last workbook's sheets: the first preselected; another sheet is read when chosen.
