@@ -729,8 +729,7 @@ class PastaOds : public LeitorPasta {
       : m_zip(bytes, limites.bytesPorParte), m_limites(limites) {
     if (m_zip.existe("mimetype")) {
       const std::string tipo = m_zip.ler("mimetype");
-      if (tipo.find("opendocument.spreadsheet") == std::string::npos)
-        throw ErroPlanilha("O arquivo não é uma planilha reconhecida (XLSX, XLSM, XLSB, XLS ou ODS).");
+      if (tipo.find("opendocument.spreadsheet") == std::string::npos) falharNaoReconhecida();
     }
   }
 

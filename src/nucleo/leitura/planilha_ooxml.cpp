@@ -1,6 +1,9 @@
 #include "nucleo/leitura/planilha_ooxml.h"
 
+#include <unordered_map>
+
 #include "nucleo/comum/texto.h"
+#include "nucleo/leitura/planilha_pasta.h"
 #include "nucleo/leitura/planilha_xml.h"
 
 namespace quarvo::leitura {
@@ -56,6 +59,46 @@ std::string parteDoLivro(const ArquivoZip& zip) {
   if (zip.existe("xl/workbook.xml")) return "xl/workbook.xml";
   if (zip.existe("xl/workbook.bin")) return "xl/workbook.bin";
   return {};
+}
+
+std::string exigirParteDoLivro(const ArquivoZip& zip) {
+  std::string livro = parteDoLivro(zip);
+  if (livro.empty() || !zip.existe(livro)) falharNaoReconhecida();
+  return livro;
+}
+
+PartesLivro partesDoLivro(const ArquivoZip& zip, std::string_view livro,
+                          const std::vector<std::pair<std::string, std::string>>& folhas) {
+  PartesLivro p;
+  std::unordered_map<std::string, std::string> alvos;
+  for (auto& r : lerRelacoes(zip, livro)) {
+    if (terminaCom(r.tipo, "/sharedStrings"))
+      p.textos = std::move(r.alvo);
+    else if (terminaCom(r.tipo, "/styles"))
+      p.estilos = std::move(r.alvo);
+    else if (terminaCom(r.tipo, "/worksheet"))
+      alvos[r.id] = std::move(r.alvo);
+  }
+  for (const auto& [nome, id] : folhas) {
+    p.nomes.push_back(nome);
+    const auto it = alvos.find(id);
+    p.partes.push_back(it == alvos.end() ? std::string() : it->second);
+  }
+  return p;
+}
+
+void FormatosCelulas::montar(const std::vector<std::uint32_t>& idsPorXf,
+                             const std::map<std::uint32_t, std::string>& codigos) {
+  for (const auto id : idsPorXf) {
+    auto it = m_formatos.find(id);
+    if (it == m_formatos.end()) {
+      const auto c = codigos.find(id);
+      const std::string_view codigo =
+          c != codigos.end() ? std::string_view(c->second) : codigoFormatoEmbutido(id);
+      it = m_formatos.emplace(id, std::make_unique<FormatoNumero>(codigo)).first;
+    }
+    m_porXf.push_back(it->second.get());
+  }
 }
 
 void decodificarEscapesOoxml(std::string& s) {

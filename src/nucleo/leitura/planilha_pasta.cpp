@@ -9,12 +9,6 @@
 
 namespace quarvo::leitura {
 
-namespace {
-
-const char* kNaoReconhecida = "O arquivo não é uma planilha reconhecida (XLSX, XLSM, XLSB, XLS ou ODS).";
-
-}  // namespace
-
 std::optional<RefCelula> lerRefCelula(std::string_view ref) {
   std::size_t i = 0;
   if (i < ref.size() && ref[i] == '$') ++i;
@@ -68,6 +62,16 @@ void falharGrandeDemais(std::uint64_t celulas) {
                      " células). Informe um intervalo menor (ex.: A1:AZ9999).");
 }
 
+void falharNaoReconhecida() {
+  throw ErroPlanilha("O arquivo não é uma planilha reconhecida (XLSX, XLSM, XLSB, XLS ou ODS).");
+}
+
+void falharTextoCompartilhado(std::uint32_t linha, std::uint32_t coluna, std::string_view indice) {
+  throw ErroPlanilha("A planilha está corrompida: a célula " + nomeDaColuna(coluna) +
+                     std::to_string(linha + 1) + " aponta para o texto compartilhado " + std::string(indice) +
+                     ", que não existe.");
+}
+
 std::size_t indiceDaAba(const std::vector<std::string>& abas, std::string_view nome) {
   for (std::size_t i = 0; i < abas.size(); ++i)
     if (abas[i] == nome) return i;
@@ -84,7 +88,7 @@ std::unique_ptr<LeitorPasta> abrirPasta(std::string_view bytes, const LimitesPla
       ods = livro.empty() && zip.existe("content.xml");
     }
     if (ods) return abrirPastaOds(bytes, limites);
-    if (livro.empty()) throw ErroPlanilha(kNaoReconhecida);
+    if (livro.empty()) falharNaoReconhecida();
     if (livro.size() > 4 && livro.compare(livro.size() - 4, 4, ".bin") == 0)
       return abrirPastaXlsb(bytes, limites);
     return abrirPastaXlsx(bytes, limites);
@@ -98,7 +102,7 @@ std::unique_ptr<LeitorPasta> abrirPasta(std::string_view bytes, const LimitesPla
           "novo.");
     if (cfb.existe("Workbook") || cfb.existe("Book")) return abrirPastaXls(bytes, limites);
   }
-  throw ErroPlanilha(kNaoReconhecida);
+  falharNaoReconhecida();
 }
 
 }  // namespace quarvo::leitura

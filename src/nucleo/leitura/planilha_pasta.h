@@ -62,6 +62,12 @@ class LeitorPasta {
 
 // The failure of a sheet with more cells than LimitesPlanilha::celulas.
 [[noreturn]] void falharGrandeDemais(std::uint64_t celulas);
+// The failure of a file that is no workbook any reader knows.
+[[noreturn]] void falharNaoReconhecida();
+// The failure of the cell at (`linha`, `coluna`) pointing at shared string `indice`, which the
+// workbook does not have.
+[[noreturn]] void falharTextoCompartilhado(std::uint32_t linha, std::uint32_t coluna,
+                                           std::string_view indice);
 
 // Index of the sheet named `nome` in `abas`, or 0.
 std::size_t indiceDaAba(const std::vector<std::string>& abas, std::string_view nome);

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <unordered_map>
 
 #include "nucleo/comum/texto.h"
 #include "nucleo/leitura/planilha.h"
@@ -134,8 +133,8 @@ class PastaXlsb : public LeitorPasta {
  public:
   PastaXlsb(std::string_view bytes, const LimitesPlanilha& limites)
       : m_zip(bytes, limites.bytesPorParte), m_maxCelulas(limites.celulas) {
-    m_livro = parteDoLivro(m_zip);
-    const std::string livro = m_zip.ler(m_livro);
+    const std::string parteLivro = exigirParteDoLivro(m_zip);
+    const std::string livro = m_zip.ler(parteLivro);
     std::vector<std::pair<std::string, std::string>> folhas;  // name, relationship id
     percorrer(livro, [&](std::uint32_t tipo, Carga& c) {
       if (tipo == kWbProp) {
@@ -149,34 +148,24 @@ class PastaXlsb : public LeitorPasta {
       }
       return true;
     });
-    std::unordered_map<std::string, std::string> alvos;
-    for (auto& r : lerRelacoes(m_zip, m_livro)) {
-      if (r.tipo.ends_with("/sharedStrings"))
-        m_parteTextos = r.alvo;
-      else if (r.tipo.ends_with("/styles"))
-        m_parteEstilos = r.alvo;
-      else if (r.tipo.ends_with("/worksheet"))
-        alvos[r.id] = r.alvo;
-    }
-    for (auto& [nome, id] : folhas) {
-      m_nomes.push_back(nome);
-      auto it = alvos.find(id);
-      m_partes.push_back(it == alvos.end() ? std::string() : it->second);
-    }
+    m_partes = partesDoLivro(m_zip, parteLivro, folhas);
   }
 
-  const std::vector<std::string>& abas() override { return m_nomes; }
+  const std::vector<std::string>& abas() override { return m_partes.nomes; }
 
   AbaLida lerAba(std::string_view nome) override {
-    const std::size_t indice = indiceDaAba(m_nomes, nome);
+    const std::size_t indice = indiceDaAba(m_partes.nomes, nome);
     AbaLida aba;
-    if (indice >= m_partes.size() || m_partes[indice].empty() || !m_zip.existe(m_partes[indice])) return aba;
+    if (indice >= m_partes.partes.size()) return aba;
+    const std::string& parte = m_partes.partes[indice];
+    if (parte.empty() || !m_zip.existe(parte)) return aba;
     carregarComuns();
-    const std::string dados = m_zip.ler(m_partes[indice]);
+    const std::string dados = m_zip.ler(parte);
     std::uint32_t linha = 0;
     std::int64_t colunaAnterior = -1;
     auto formatar = [&](std::uint32_t estilo, double v) {
-      const FormatoNumero* f = estilo < m_estilosPorXf.size() ? m_estilosPorXf[estilo] : nullptr;
+      const auto& porXf = m_formatos.porXf();
+      const FormatoNumero* f = estilo < porXf.size() ? porXf[estilo] : nullptr;
       return f ? f->formatar(v, m_data1904) : textoGeral(v);
     };
     percorrer(dados, [&](std::uint32_t tipo, Carga& c) {
@@ -238,10 +227,7 @@ class PastaXlsb : public LeitorPasta {
         case kCellIsst:
         case kShortIsst: {
           const std::uint32_t i = c.u32();
-          if (i >= m_textos.size())
-            throw ErroPlanilha("A planilha está corrompida: a célula " + nomeDaColuna(coluna) +
-                               std::to_string(linha + 1) + " aponta para o texto compartilhado " +
-                               std::to_string(i) + ", que não existe.");
+          if (i >= m_textos.size()) falharTextoCompartilhado(linha, coluna, std::to_string(i));
           texto = m_textos[i];
           break;
         }
@@ -259,8 +245,8 @@ class PastaXlsb : public LeitorPasta {
   void carregarComuns() {
     if (m_comunsLidos) return;
     m_comunsLidos = true;
-    if (!m_parteTextos.empty() && m_zip.existe(m_parteTextos)) {
-      const std::string dados = m_zip.ler(m_parteTextos);
+    if (!m_partes.textos.empty() && m_zip.existe(m_partes.textos)) {
+      const std::string dados = m_zip.ler(m_partes.textos);
       percorrer(dados, [&](std::uint32_t tipo, Carga& c) {
         if (tipo == kSstItem) {
           c.u8();  // rich-text and phonetic flags: the plain text comes first either way
@@ -269,8 +255,8 @@ class PastaXlsb : public LeitorPasta {
         return true;
       });
     }
-    if (!m_parteEstilos.empty() && m_zip.existe(m_parteEstilos)) {
-      const std::string dados = m_zip.ler(m_parteEstilos);
+    if (!m_partes.estilos.empty() && m_zip.existe(m_partes.estilos)) {
+      const std::string dados = m_zip.ler(m_partes.estilos);
       std::map<std::uint32_t, std::string> codigos;
       std::vector<std::uint32_t> xfs;
       bool emCellXfs = false;
@@ -288,28 +274,17 @@ class PastaXlsb : public LeitorPasta {
         }
         return true;
       });
-      for (auto id : xfs) {
-        auto it = m_formatos.find(id);
-        if (it == m_formatos.end()) {
-          auto k = codigos.find(id);
-          const std::string_view codigo =
-              k != codigos.end() ? std::string_view(k->second) : codigoFormatoEmbutido(id);
-          it = m_formatos.emplace(id, std::make_unique<FormatoNumero>(codigo)).first;
-        }
-        m_estilosPorXf.push_back(it->second.get());
-      }
+      m_formatos.montar(xfs, codigos);
     }
   }
 
   ArquivoZip m_zip;
   std::uint64_t m_maxCelulas;
-  std::string m_livro, m_parteTextos, m_parteEstilos;
+  PartesLivro m_partes;
   bool m_data1904 = false;
-  std::vector<std::string> m_nomes, m_partes;
   bool m_comunsLidos = false;
   std::vector<std::string> m_textos;
-  std::map<std::uint32_t, std::unique_ptr<FormatoNumero>> m_formatos;
-  std::vector<const FormatoNumero*> m_estilosPorXf;
+  FormatosCelulas m_formatos;
 };
 
 }  // namespace

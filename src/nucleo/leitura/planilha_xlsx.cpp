@@ -3,7 +3,6 @@
 #include <charconv>
 #include <map>
 #include <memory>
-#include <unordered_map>
 
 #include "nucleo/leitura/planilha.h"
 #include "nucleo/leitura/planilha_formato.h"
@@ -28,11 +27,6 @@ std::uint32_t lerInteiro(const char* v, std::uint32_t padrao) {
   if (std::from_chars(v, fim, r).ec != std::errc()) return padrao;
   return r;
 }
-
-struct AbaInfo {
-  std::string nome;
-  std::string parte;  // empty when the sheet has no readable part (a chart sheet)
-};
 
 // workbook.xml: the sheet list and the date system.
 struct LeitorLivro : ManipuladorXml {
@@ -275,9 +269,7 @@ struct LeitorAbaXml : ManipuladorXml {
         std::uint32_t i = 0;
         const auto r = std::from_chars(valor.data(), valor.data() + valor.size(), i);
         if (r.ec != std::errc() || i >= textos.size()) {
-          throw ErroPlanilha("A planilha está corrompida: a célula " + nomeDaColuna(coluna) +
-                             std::to_string(linha + 1) + " aponta para o texto compartilhado " + valor +
-                             ", que não existe.");
+          falharTextoCompartilhado(linha, coluna, valor);
         }
         texto = textos[i];
         break;
@@ -325,37 +317,23 @@ class PastaXlsx : public LeitorPasta {
  public:
   PastaXlsx(std::string_view bytes, const LimitesPlanilha& limites)
       : m_zip(bytes, limites.bytesPorParte), m_maxCelulas(limites.celulas) {
-    m_livro = parteDoLivro(m_zip);
-    if (m_livro.empty() || !m_zip.existe(m_livro))
-      throw ErroPlanilha("O arquivo não é uma planilha reconhecida (XLSX, XLSM, XLSB, XLS ou ODS).");
+    const std::string livro = exigirParteDoLivro(m_zip);
     LeitorLivro l;
-    analisarXml(m_zip, m_livro, l);
+    analisarXml(m_zip, livro, l);
     m_data1904 = l.data1904;
-    std::unordered_map<std::string, std::string> alvos;
-    for (auto& r : lerRelacoes(m_zip, m_livro)) {
-      if (r.tipo.ends_with("/sharedStrings"))
-        m_parteTextos = r.alvo;
-      else if (r.tipo.ends_with("/styles"))
-        m_parteEstilos = r.alvo;
-      else if (r.tipo.ends_with("/worksheet"))
-        alvos[r.id] = r.alvo;
-    }
-    for (auto& [nome, id] : l.abas) {
-      m_nomes.push_back(nome);
-      auto it = alvos.find(id);
-      m_abas.push_back({nome, it == alvos.end() ? std::string() : it->second});
-    }
+    m_partes = partesDoLivro(m_zip, livro, l.abas);
   }
 
-  const std::vector<std::string>& abas() override { return m_nomes; }
+  const std::vector<std::string>& abas() override { return m_partes.nomes; }
 
   AbaLida lerAba(std::string_view nome) override {
-    const std::size_t indice = indiceDaAba(m_nomes, nome);
-    if (indice >= m_abas.size() || m_abas[indice].parte.empty() || !m_zip.existe(m_abas[indice].parte))
+    const std::size_t indice = indiceDaAba(m_partes.nomes, nome);
+    if (indice >= m_partes.partes.size() || m_partes.partes[indice].empty() ||
+        !m_zip.existe(m_partes.partes[indice]))
       return {};
     carregarComuns();
-    LeitorAbaXml leitor(m_textos, m_estilosPorXf, m_data1904, m_maxCelulas);
-    analisarXml(m_zip, m_abas[indice].parte, leitor);
+    LeitorAbaXml leitor(m_textos, m_formatos.porXf(), m_data1904, m_maxCelulas);
+    analisarXml(m_zip, m_partes.partes[indice], leitor);
     return std::move(leitor.aba);
   }
 
@@ -363,38 +341,25 @@ class PastaXlsx : public LeitorPasta {
   void carregarComuns() {
     if (m_comunsLidos) return;
     m_comunsLidos = true;
-    if (!m_parteTextos.empty() && m_zip.existe(m_parteTextos)) {
+    if (!m_partes.textos.empty() && m_zip.existe(m_partes.textos)) {
       LeitorTextos t;
-      analisarXml(m_zip, m_parteTextos, t);
+      analisarXml(m_zip, m_partes.textos, t);
       m_textos = std::move(t.textos);
     }
-    if (!m_parteEstilos.empty() && m_zip.existe(m_parteEstilos)) {
+    if (!m_partes.estilos.empty() && m_zip.existe(m_partes.estilos)) {
       LeitorEstilos e;
-      analisarXml(m_zip, m_parteEstilos, e);
-      // One compiled format per format id, shared by the cell formats that use it.
-      for (auto id : e.xfs) {
-        auto it = m_formatos.find(id);
-        if (it == m_formatos.end()) {
-          auto c = e.formatos.find(id);
-          const std::string_view codigo =
-              c != e.formatos.end() ? std::string_view(c->second) : codigoFormatoEmbutido(id);
-          it = m_formatos.emplace(id, std::make_unique<FormatoNumero>(codigo)).first;
-        }
-        m_estilosPorXf.push_back(it->second.get());
-      }
+      analisarXml(m_zip, m_partes.estilos, e);
+      m_formatos.montar(e.xfs, e.formatos);
     }
   }
 
   ArquivoZip m_zip;
   std::uint64_t m_maxCelulas;
-  std::string m_livro, m_parteTextos, m_parteEstilos;
+  PartesLivro m_partes;
   bool m_data1904 = false;
-  std::vector<std::string> m_nomes;
-  std::vector<AbaInfo> m_abas;
   bool m_comunsLidos = false;
   std::vector<std::string> m_textos;
-  std::map<std::uint32_t, std::unique_ptr<FormatoNumero>> m_formatos;
-  std::vector<const FormatoNumero*> m_estilosPorXf;
+  FormatosCelulas m_formatos;
 };
 
 }  // namespace

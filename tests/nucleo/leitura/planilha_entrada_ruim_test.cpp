@@ -36,6 +36,19 @@ TEST(PlanilhaEntradaRuim, TextoRenomeadoParaXlsx) {
               listarAbas(montarZip({{"leia-me.txt", "oi"}}));
             }),
             "O arquivo não é uma planilha reconhecida (XLSX, XLSM, XLSB, XLS ou ODS).");
+  // A package whose relationships point at a workbook part it does not hold, in either form.
+  for (const char* livro : {"xl/workbook.xml", "xl/workbook.bin"}) {
+    const std::string rels =
+        std::string(
+            R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+            R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target=")") +
+        livro + R"("/></Relationships>)";
+    EXPECT_EQ(erroDe([&] {
+                listarAbas(montarZip({{"_rels/.rels", rels}}));
+              }),
+              "O arquivo não é uma planilha reconhecida (XLSX, XLSM, XLSB, XLS ou ODS).")
+        << livro;
+  }
 }
 
 TEST(PlanilhaEntradaRuim, ZipTruncado) {
