@@ -45,7 +45,9 @@ TEST_P(PorFormato, IntervaloUsadoComecaNaColunaCELinhasCurtasSaoCompletadas) {
   // Formats that declare the used range keep its trailing blank row.
   const bool declara = GetParam() == "xlsx" || GetParam() == "xlsb";
   EXPECT_EQ(m.linhas.size(), declara ? 4u : 3u);
-  if (declara) EXPECT_EQ(m.linhas[3], (std::vector<std::string>{"", "", ""}));
+  if (declara) {
+    EXPECT_EQ(m.linhas[3], (std::vector<std::string>{"", "", ""}));
+  }
 }
 
 TEST_P(PorFormato, TextoExibidoPeloFormatoDeNumero) {
