@@ -161,7 +161,8 @@ int main(int argc, char** argv) {
   auto t = std::chrono::steady_clock::now();
   const auto info = host::arquivoInfo(arquivo, std::nullopt);
   const double tInfo = segundos(t);
-  std::printf("arquivo_info: %.3f s (%llu linhas)\n", tInfo, static_cast<unsigned long long>(info.linhas));
+  std::printf("arquivo_info: %.3f s (%llu linhas)\n", tInfo,
+              static_cast<unsigned long long>(info.linhas.value_or(0)));
 
   QWidget janela;
   janela.resize(1180, 900);
