@@ -170,7 +170,10 @@ int main(int argc, char** argv) {
     auto* execucao = new ui::TelaExecucao(moldura, &janela);
     l->addWidget(execucao);
     QTest::qWait(100);
-    Sonda sondaEnvio;
+    double tPreparo = -1;
+    Sonda sondaEnvio([&](qint64) {
+      if (tPreparo < 0 && execucao->estado() == ui::TelaExecucao::Estado::executando) tPreparo = segundos(t0);
+    });
     t0 = std::chrono::steady_clock::now();
     execucao->iniciar();
     QTest::qWaitFor(
@@ -183,8 +186,10 @@ int main(int argc, char** argv) {
     const double tEnvio = segundos(t0);
     const auto& p = execucao->progresso();
     std::printf(
-        "[figura] executar pela tela: %.3f s (%s), maior trava da interface %.1f ms; %lld ok, %lld erro\n",
-        tEnvio, ui::TelaExecucao::textoEstado(execucao->estado()).toStdString().c_str(),
+        "[figura] executar pela tela: %.3f s (%s; envio começou em %.3f s), maior trava da interface %.1f "
+        "ms; "
+        "%lld ok, %lld erro\n",
+        tEnvio, ui::TelaExecucao::textoEstado(execucao->estado()).toStdString().c_str(), tPreparo,
         sondaEnvio.maximoMs(), p ? static_cast<long long>(p->contagem.ok) : -1LL,
         p ? static_cast<long long>(p->contagem.erro) : -1LL);
   }
