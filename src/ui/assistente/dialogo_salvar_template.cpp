@@ -25,7 +25,7 @@ QString q(const std::string& s) {
 
 QLabel* rotuloCampo(const QString& texto, QWidget* campo, QWidget* pai) {
   auto* l = new QLabel(texto, pai);
-  l->setStyleSheet(QStringLiteral("font-weight: 600;"));
+  l->setProperty("papel", "rotuloCampo");
   kit::nomearCampo(l, campo);
   return l;
 }

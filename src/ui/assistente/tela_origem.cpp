@@ -247,7 +247,7 @@ TelaOrigem::TelaOrigem(std::shared_ptr<shell::ImportacaoProvider> estado, kit::N
   textos->setSpacing(2);
   m_nome = new QLabel(m_linhaArquivo);
   m_nome->setObjectName(QStringLiteral("NomeArquivo"));
-  m_nome->setStyleSheet(QStringLiteral("font-weight: 600;"));
+  m_nome->setProperty("papel", "forte");
   m_nome->setTextInteractionFlags(Qt::TextSelectableByMouse);
   textos->addWidget(m_nome);
   m_detalhes = new QLabel(m_linhaArquivo);
@@ -317,7 +317,7 @@ QWidget* TelaOrigem::novoCampo(const QString& rotulo, QWidget* controle, const Q
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(5);
   auto* l = new QLabel(rotulo, campo);
-  l->setStyleSheet(QStringLiteral("font-weight: 600;"));
+  l->setProperty("papel", "rotuloCampo");
   l->setBuddy(controle);
   v->addWidget(l);
   controle->setParent(campo);

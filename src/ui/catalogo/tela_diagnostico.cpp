@@ -143,7 +143,7 @@ TelaDiagnostico::TelaDiagnostico(Moldura& moldura, QWidget* pai) : QWidget(pai),
   auto* textosFalha = new QVBoxLayout();
   textosFalha->setSpacing(2);
   auto* tituloFalha = new QLabel(QStringLiteral("Não foi possível diagnosticar."), m_falha);
-  tituloFalha->setStyleSheet(QStringLiteral("font-weight: 700;"));
+  tituloFalha->setProperty("papel", "tituloCaixa");
   textosFalha->addWidget(tituloFalha);
   auto* textoFalha = new QLabel(QStringLiteral("O servidor não respondeu ao diagnóstico."), m_falha);
   textoFalha->setProperty("papel", "suave");

@@ -52,6 +52,8 @@ QLabel[papel="suave"] { color: ${textoSuave}; }
 QLabel[papel="fraco"] { color: ${textoFraco}; font-size: 12px; }
 QLabel[papel="erro"] { color: ${erro}; }
 QLabel[papel="marca"] { color: ${marca}; font-weight: 600; }
+QLabel[papel="forte"], QLabel[papel="rotuloCampo"] { font-weight: 600; }
+QLabel[papel="destaque"] { font-size: 16px; font-weight: 700; }
 QLabel[papel="caixaErro"] { background: ${erroSuave}; color: ${erro}; border: 1px solid ${erro};
   border-radius: 8px; padding: 9px 12px; }
 QLabel[tomFigura="aviso"] { color: ${aviso}; }

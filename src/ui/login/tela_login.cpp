@@ -40,7 +40,7 @@ QString q(const std::string& s) {
 
 QLabel* rotuloCampo(const QString& texto, QWidget* pai) {
   auto* l = new QLabel(texto, pai);
-  l->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 12px;"));
+  l->setProperty("papel", "rotuloCampo");
   return l;
 }
 
@@ -277,7 +277,7 @@ QWidget* TelaLogin::montarAbaCodigo() {
   v2->setContentsMargins(0, 0, 0, 0);
   v2->setSpacing(8);
   auto* pergunta = new QLabel(QStringLiteral("Como deseja receber o código?"), m_paginaCanal);
-  pergunta->setStyleSheet(QStringLiteral("font-weight: 600;"));
+  pergunta->setProperty("papel", "forte");
   v2->addWidget(pergunta);
   m_opcoesCanal = new QVBoxLayout();
   m_opcoesCanal->setSpacing(8);
@@ -367,7 +367,7 @@ QWidget* TelaLogin::montarAbaQr() {
   m_statusQr = new QLabel(w);
   m_statusQr->setObjectName(QStringLiteral("StatusQr"));
   m_statusQr->setAlignment(Qt::AlignCenter);
-  m_statusQr->setStyleSheet(QStringLiteral("font-weight: 600;"));
+  m_statusQr->setProperty("papel", "forte");
   v->addWidget(m_statusQr);
   m_novoQr = new QPushButton(QStringLiteral("Gerar novo QR Code"), w);
   m_novoQr->setCursor(Qt::PointingHandCursor);

@@ -48,7 +48,7 @@ DialogoConfiguracoes::DialogoConfiguracoes(const nlohmann::ordered_json& user,
   auto* nomes = new QVBoxLayout();
   nomes->setSpacing(2);
   m_nome = new QLabel(q(nome), c);
-  m_nome->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+  m_nome->setProperty("papel", "destaque");
   nomes->addWidget(m_nome);
   m_usuario = new QLabel(QStringLiteral("@") + q(textoDe(user, "username")), c);
   m_usuario->setProperty("papel", "suave");

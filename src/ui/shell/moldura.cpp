@@ -170,7 +170,7 @@ QWidget* Moldura::montarBarra() {
   hm->addWidget(sep);
   auto* tenant = new QLabel(q(textoDe(m_contexto.tenant, "name")), marca);
   tenant->setObjectName(QStringLiteral("NomeTenant"));
-  tenant->setStyleSheet(QStringLiteral("font-weight: 600;"));
+  tenant->setProperty("papel", "forte");
   tenant->setAttribute(Qt::WA_TransparentForMouseEvents);
   tenant->setMaximumWidth(180);
   hm->addWidget(tenant);
@@ -252,7 +252,7 @@ QWidget* Moldura::montarBarra() {
   hu->addWidget(m_avatar);
   m_nome = new QLabel(q(nome), m_botaoUsuario);
   m_nome->setAttribute(Qt::WA_TransparentForMouseEvents);
-  m_nome->setStyleSheet(QStringLiteral("font-weight: 600;"));
+  m_nome->setProperty("papel", "forte");
   m_nome->setMaximumWidth(150);
   hu->addWidget(m_nome);
   m_botaoUsuario->setMinimumWidth(m_nome->sizeHint().width() + 48);

@@ -49,7 +49,7 @@ class Cartao : public QFrame {
     v->addWidget(ic);
     v->addSpacing(4);
     auto* t = new QLabel(titulo, this);
-    t->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700;"));
+    t->setProperty("papel", "destaque");
     v->addWidget(t);
     m_texto = new QLabel(texto, this);
     m_texto->setProperty("papel", "suave");
@@ -215,7 +215,7 @@ void TelaInicio::aplicar(const std::vector<JobRetomavel>& jobs,
     int linha = 1;
     for (const auto& j : jobs) {
       auto* destino = new QLabel(q(j.destinoNome.empty() ? j.destinoChave : j.destinoNome), pai);
-      destino->setStyleSheet(QStringLiteral("font-weight: 600;"));
+      destino->setProperty("papel", "forte");
       auto* arquivo = new QLabel(q(j.arquivo), pai);
       arquivo->setProperty("papel", "suave");
       auto* linhas = new QLabel(milhares(j.totalLinhas), pai);
@@ -256,7 +256,7 @@ void TelaInicio::aplicar(const std::vector<JobRetomavel>& jobs,
     auto* nomeLinha = new QHBoxLayout();
     nomeLinha->setSpacing(8);
     auto* nome = new QLabel(q(t.nome), item);
-    nome->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    nome->setProperty("papel", "forte");
     nomeLinha->addWidget(nome);
     if (t.favorito) nomeLinha->addWidget(new kit::Tag(QStringLiteral("Favorito"), kit::Tom::Aviso, item));
     nomeLinha->addStretch(1);
