@@ -138,17 +138,41 @@ std::string mensagemTemplateAplicado(int recuperados, int semColuna) {
   return m + ".";
 }
 
-void remapearAutomaticamente(ImportacaoProvider& estado, const validacao::AliasesAprendidos& aprendidos) {
-  if (!estado.destino() || !estado.origem()) return;
+std::optional<DadosSugestao> dadosSugestao(const ImportacaoProvider& estado) {
+  if (!estado.destino() || !estado.origem()) return std::nullopt;
+  DadosSugestao d;
+  d.destino = std::make_shared<const catalogo::Destino>(*estado.destino());
+  d.origem = estado.origem();
+  d.cabecalhos = estado.origem()->cabecalhos();
+  d.amostra = estado.amostra();
+  return d;
+}
+
+std::vector<mapeamento::Mapeamento> sugerirAutomaticamente(const DadosSugestao& dados,
+                                                           const validacao::AliasesAprendidos& aprendidos) {
   validacao::OpcoesSugestao opcoes;
   opcoes.aprendidos = aprendidos;
-  opcoes.amostra = estado.amostra();
-  auto lista = validacao::mapeamentoAutomatico(estado.origem()->cabecalhos(), *estado.destino(), opcoes);
+  opcoes.amostra = dados.amostra;
+  return validacao::mapeamentoAutomatico(dados.cabecalhos, *dados.destino, opcoes);
+}
+
+bool sugestaoAtual(const ImportacaoProvider& estado, const DadosSugestao& dados) {
+  return estado.destino() && estado.destino()->chave == dados.destino->chave &&
+         estado.origem() == dados.origem;
+}
+
+void remapearAutomaticamente(ImportacaoProvider& estado, std::vector<mapeamento::Mapeamento> sugestao) {
+  if (!estado.destino() || !estado.origem()) return;
   estado.emLote([&] {
-    estado.setMapeamentos(std::move(lista));
+    estado.setMapeamentos(std::move(sugestao));
     // A new mapping makes the last simulation stale, as any mapping edit does.
     estado.setSimulacao(std::nullopt);
   });
+}
+
+void remapearAutomaticamente(ImportacaoProvider& estado, const validacao::AliasesAprendidos& aprendidos) {
+  if (const auto dados = dadosSugestao(estado))
+    remapearAutomaticamente(estado, sugerirAutomaticamente(*dados, aprendidos));
 }
 
 void remapearAutomaticamente(ImportacaoProvider& estado, banco::Banco& banco) {
@@ -157,13 +181,15 @@ void remapearAutomaticamente(ImportacaoProvider& estado, banco::Banco& banco) {
 }
 
 namespace {
+
 bool mapeiaAoAbrir(const ImportacaoProvider& estado) {
   return estado.destino() && estado.origem() && !estado.origem()->cabecalhos().empty() &&
          estado.mapeamentos().empty();
 }
-}  // namespace
 
-MapeamentoInicial mapearAoAbrir(ImportacaoProvider& estado, const validacao::AliasesAprendidos& aprendidos) {
+// `sugestao` is asked only when the template's mappings give none.
+MapeamentoInicial mapearAoAbrirCom(ImportacaoProvider& estado,
+                                   const std::function<std::vector<mapeamento::Mapeamento>()>& sugestao) {
   MapeamentoInicial r;
   if (!mapeiaAoAbrir(estado)) return r;
   r.executado = true;
@@ -180,9 +206,19 @@ MapeamentoInicial mapearAoAbrir(ImportacaoProvider& estado, const validacao::Ali
         return;
       }
     }
-    remapearAutomaticamente(estado, aprendidos);
+    remapearAutomaticamente(estado, sugestao());
   });
   return r;
+}
+
+}  // namespace
+
+MapeamentoInicial mapearAoAbrir(ImportacaoProvider& estado, const validacao::AliasesAprendidos& aprendidos) {
+  return mapearAoAbrirCom(estado, [&] { return sugerirAutomaticamente(*dadosSugestao(estado), aprendidos); });
+}
+
+MapeamentoInicial mapearAoAbrir(ImportacaoProvider& estado, std::vector<mapeamento::Mapeamento> sugestao) {
+  return mapearAoAbrirCom(estado, [&] { return std::move(sugestao); });
 }
 
 MapeamentoInicial mapearAoAbrir(ImportacaoProvider& estado, banco::Banco& banco) {

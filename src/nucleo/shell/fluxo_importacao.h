@@ -140,6 +140,29 @@ MapeamentoInicial mapearAoAbrir(ImportacaoProvider& estado, banco::Banco& banco)
 void remapearAutomaticamente(ImportacaoProvider& estado, const validacao::AliasesAprendidos& aprendidos);
 void remapearAutomaticamente(ImportacaoProvider& estado, banco::Banco& banco);
 
+// The automatic mapping of a destination with many fields and a wide file takes longer than a
+// frame: a screen copies what it needs on the UI thread (dadosSugestao), computes the
+// suggestion on another (sugerirAutomaticamente) and hands it back to the two operations above
+// in their forms taking the suggestion, which then only write the state.
+struct DadosSugestao {
+  std::shared_ptr<const catalogo::Destino> destino;
+  std::shared_ptr<leitura::Origem> origem;  // identifies the source the suggestion is for
+  std::vector<std::string> cabecalhos;
+  std::vector<leitura::Linha> amostra;
+};
+// UI thread; nullopt without a destination or a source.
+std::optional<DadosSugestao> dadosSugestao(const ImportacaoProvider& estado);
+// Pure; any thread: the automatic mapping with the learned aliases and each field's default
+// steps.
+std::vector<mapeamento::Mapeamento> sugerirAutomaticamente(const DadosSugestao& dados,
+                                                           const validacao::AliasesAprendidos& aprendidos);
+// UI thread: whether `dados` still describes the state's destination and source.
+bool sugestaoAtual(const ImportacaoProvider& estado, const DadosSugestao& dados);
+// UI thread: mapearAoAbrir and remapearAutomaticamente with `sugestao` as the automatic
+// mapping (from sugerirAutomaticamente over the state's current destination and source).
+MapeamentoInicial mapearAoAbrir(ImportacaoProvider& estado, std::vector<mapeamento::Mapeamento> sugestao);
+void remapearAutomaticamente(ImportacaoProvider& estado, std::vector<mapeamento::Mapeamento> sugestao);
+
 // "Template aplicado: {n} campo(s) recuperado(s)." with ", {k} sem coluna correspondente neste
 // arquivo." in place of the full stop when k is above 0. Pure.
 std::string mensagemTemplateAplicado(int recuperados, int semColuna);

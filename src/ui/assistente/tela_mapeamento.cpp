@@ -45,6 +45,27 @@ QString q(const std::string& s) {
 
 const QString kNaoImportar = QStringLiteral(" não importar ");
 
+// Off the UI thread: the learned aliases of the destination, then the automatic mapping. A
+// store that fails to answer costs the aliases only (the message is shown; the mapping is made
+// without them).
+struct Sugestao {
+  std::vector<mapeamento::Mapeamento> mapeamentos;
+  std::optional<QString> erroAliases;
+};
+Sugestao sugestao(const std::function<banco::Banco&()>& banco, const shell::DadosSugestao& dados) {
+  Sugestao s;
+  validacao::AliasesAprendidos aliases;
+  if (banco) {
+    try {
+      aliases = validacao::carregarAprendidos(banco(), dados.destino->chave);
+    } catch (const std::exception& e) {
+      s.erroAliases = QString::fromUtf8(e.what());
+    }
+  }
+  s.mapeamentos = shell::sugerirAutomaticamente(dados, aliases);
+  return s;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -461,23 +482,20 @@ void TelaMapeamento::abrir() {
     if (!m_abrindo) emit aberta();
     return;
   }
-  // The learned aliases come from the store off the UI thread; the core then applies the
-  // template or the automatic mapping here, on the state's thread.
+  // The learned aliases and the automatic mapping (a long computation for a wide file) are
+  // made off the UI thread from copies; the core then applies the template or the suggestion
+  // here, on the state's thread, if the destination and the source are still the same.
   m_abrindo = true;
   const int geracao = ++m_geracao;
-  const std::string destino = estado.destino()->chave;
+  auto dados = shell::dadosSugestao(estado);
   auto banco = m_moldura.contexto().banco;
   emSegundoPlano(
-      this,
-      [banco, destino]() -> validacao::AliasesAprendidos {
-        if (!banco) return {};
-        return validacao::carregarAprendidos(banco(), destino);
-      },
-      [this, geracao, destino](validacao::AliasesAprendidos aliases) {
+      this, [banco, dados = *dados] { return sugestao(banco, dados); },
+      [this, geracao, dados = *dados](Sugestao s) {
         m_abrindo = false;
-        if (geracao != m_geracao || !isVisible()) return;
-        if (!m_estado->destino() || m_estado->destino()->chave != destino) return;
-        const auto r = shell::mapearAoAbrir(*m_estado, aliases);
+        if (geracao != m_geracao || !isVisible() || !shell::sugestaoAtual(*m_estado, dados)) return;
+        if (s.erroAliases) falha(*s.erroAliases);
+        const auto r = shell::mapearAoAbrir(*m_estado, std::move(s.mapeamentos));
         m_template->setVisible(r.mensagem.has_value());
         if (r.mensagem) m_template->setText(q(*r.mensagem));
         emit aberta();
@@ -486,29 +504,23 @@ void TelaMapeamento::abrir() {
         m_abrindo = false;
         if (geracao != m_geracao) return;
         falha(texto);
-        // Without the learned aliases the step still opens, with the plain automatic mapping.
-        const auto r = shell::mapearAoAbrir(*m_estado, validacao::AliasesAprendidos{});
-        m_template->setVisible(r.mensagem.has_value());
-        if (r.mensagem) m_template->setText(q(*r.mensagem));
         emit aberta();
       });
 }
 
 void TelaMapeamento::remapear() {
-  if (!m_estado->destino()) return;
-  const std::string destino = m_estado->destino()->chave;
+  auto dados = shell::dadosSugestao(*m_estado);
+  if (!dados) return;
   auto banco = m_moldura.contexto().banco;
   m_remapear->setEnabled(false);
   const int geracao = ++m_geracao;
   emSegundoPlano(
-      this,
-      [banco, destino]() -> validacao::AliasesAprendidos {
-        return banco ? validacao::carregarAprendidos(banco(), destino) : validacao::AliasesAprendidos{};
-      },
-      [this, geracao, destino](validacao::AliasesAprendidos aliases) {
+      this, [banco, dados = *dados] { return sugestao(banco, dados); },
+      [this, geracao, dados = *dados](Sugestao s) {
         m_remapear->setEnabled(true);
-        if (geracao != m_geracao || !m_estado->destino() || m_estado->destino()->chave != destino) return;
-        shell::remapearAutomaticamente(*m_estado, aliases);
+        if (geracao != m_geracao || !shell::sugestaoAtual(*m_estado, dados)) return;
+        if (s.erroAliases) falha(*s.erroAliases);
+        shell::remapearAutomaticamente(*m_estado, std::move(s.mapeamentos));
         m_template->hide();
       },
       [this](const QString& texto) {
