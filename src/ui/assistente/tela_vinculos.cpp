@@ -53,7 +53,12 @@ ModeloVinculos::ModeloVinculos(std::shared_ptr<shell::ImportacaoProvider> estado
       m_opcoes(new QStringListModel(this)) {
   QStringList rotulos{kSemVinculo};
   rotulos.reserve(static_cast<int>(m_registros->registros.size()) + 1);
-  for (const auto& r : m_registros->registros) rotulos << q(r.rotulo);
+  m_posicaoPorId.reserve(m_registros->registros.size());
+  for (std::size_t i = 0; i < m_registros->registros.size(); ++i) {
+    const auto& r = m_registros->registros[i];
+    rotulos << q(r.rotulo);
+    if (auto id = shell::idComoTexto(r.id)) m_posicaoPorId.emplace(std::move(*id), static_cast<int>(i) + 1);
+  }
   m_opcoes->setStringList(rotulos);
 }
 
@@ -81,10 +86,8 @@ int ModeloVinculos::escolha(int linha) const {
   if (it == lookups.end()) return 0;
   const auto v = it->second.find(m_valores[static_cast<std::size_t>(linha)].chave);
   if (v == it->second.end()) return 0;
-  const auto& regs = m_registros->registros;
-  for (std::size_t i = 0; i < regs.size(); ++i)
-    if (shell::idComoTexto(regs[i].id) == v->second) return static_cast<int>(i) + 1;
-  return 0;
+  const auto p = m_posicaoPorId.find(v->second);
+  return p == m_posicaoPorId.end() ? 0 : p->second;
 }
 
 int ModeloVinculos::semVinculo() const {

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "nucleo/shell/vinculos.h"
@@ -50,6 +51,9 @@ class ModeloVinculos : public QAbstractTableModel {
   std::string m_campo;
   std::vector<shell::ValorAmostra> m_valores;
   std::shared_ptr<const shell::RegistrosVinculo> m_registros;
+  // Each record's position in the options (1-based; the first of equal ids), by id: every
+  // row's choice is looked up on each paint.
+  std::unordered_map<std::string, int> m_posicaoPorId;
   QStringListModel* m_opcoes;
 };
 
