@@ -7,7 +7,6 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-#include "ui/barra_janela.h"
 #include "ui/kit/caixas.h"
 #include "ui/shell/execucoes_ativas.h"
 #include "ui/tela_abertura.h"
@@ -20,11 +19,6 @@ constexpr int kMaximo = QWIDGETSIZE_MAX;
 
 const char* kEstilo = R"(
 #janelaPrincipal, #telaAbertura { background: #0f172a; }
-#barraJanela { background: #0b1222; border-bottom: 1px solid #1e293b; }
-#tituloJanela { color: #cbd5e1; font-size: 13px; }
-#barraJanela QToolButton { color: #cbd5e1; border: none; background: transparent; font-size: 14px; }
-#barraJanela QToolButton:hover { background: #1e293b; }
-#barraJanela QToolButton#Fechar:hover { background: #dc2626; color: white; }
 )";
 
 }  // namespace
@@ -40,22 +34,11 @@ JanelaPrincipal::JanelaPrincipal(QWidget* pai) : QWidget(pai) {
   m_layout = new QVBoxLayout(this);
   m_layout->setContentsMargins(0, 0, 0, 0);
   m_layout->setSpacing(0);
-  m_barra = new BarraJanela(QString::fromStdString(cfg.titulo), this);
-  m_layout->addWidget(m_barra);
   definirConteudo(new TelaAbertura(this));
 
   m_alca = new QSizeGrip(this);
   m_alca->setFixedSize(16, 16);
   m_alca->setAccessibleName(QStringLiteral("Redimensionar"));
-
-  m_acaoFechar = [this] {
-    // The window may refuse (an import still sending asks first).
-    if (close() && QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 0)
-      QCoreApplication::exit(0);
-  };
-  connect(m_barra, &BarraJanela::minimizarPedido, this, &QWidget::showMinimized);
-  connect(m_barra, &BarraJanela::maximizarPedido, this, &JanelaPrincipal::alternarMaximizado);
-  connect(m_barra, &BarraJanela::fecharPedido, this, [this] { m_acaoFechar(); });
 
   setMinimumSize(cfg.larguraMinima, cfg.alturaMinima);
   resize(cfg.largura, cfg.altura);
@@ -101,7 +84,6 @@ void JanelaPrincipal::definirModoJanela(host::ModoJanela modo) {
   resize(p.largura, p.altura);
   if (!p.redimensionavel) setMaximumSize(p.largura, p.altura);
   m_alca->setVisible(p.redimensionavel);
-  m_barra->mostrarMaximizar(p.redimensionavel);
   centralizar();
 }
 
@@ -118,22 +100,10 @@ void JanelaPrincipal::definirConteudo(QWidget* conteudo) {
   }
 }
 
-void JanelaPrincipal::definirAcaoFechar(std::function<void()> acao) {
-  m_acaoFechar = std::move(acao);
-}
-
 void JanelaPrincipal::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   m_alca->move(width() - m_alca->width(), height() - m_alca->height());
   m_alca->raise();
-}
-
-void JanelaPrincipal::alternarMaximizado() {
-  if (!m_redimensionavel) return;
-  if (isMaximized())
-    showNormal();
-  else
-    showMaximized();
 }
 
 void JanelaPrincipal::centralizar() {

@@ -1,9 +1,9 @@
 #pragma once
-// The program's one frameless window: its own title bar on top and, below it, the content
-// area (the neutral splash until the application frame puts its screens there). The frame
+// The program's one frameless window: the content area (the neutral splash until the
+// application frame puts its screens there, which draw the window buttons and drag regions
+// themselves: kit::BotoesJanela, kit::RegiaoArrasto). The frame
 // switches between the two window modes with definirModoJanela(). UI thread only.
 #include <QWidget>
-#include <functional>
 
 #include "host/config.h"
 
@@ -11,8 +11,6 @@ class QSizeGrip;
 class QVBoxLayout;
 
 namespace quarvo::ui {
-
-class BarraJanela;
 
 class JanelaPrincipal : public QWidget {
   Q_OBJECT
@@ -29,11 +27,6 @@ class JanelaPrincipal : public QWidget {
   // deleted).
   void definirConteudo(QWidget* conteudo);
   QWidget* conteudo() const { return m_conteudo; }
-  BarraJanela* barra() const { return m_barra; }
-
-  // What "Fechar" does. By default it ends the event loop with exit code 0 (so the process
-  // ends with 0) and, when no loop runs, closes the window.
-  void definirAcaoFechar(std::function<void()> acao);
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
@@ -41,16 +34,13 @@ class JanelaPrincipal : public QWidget {
   void closeEvent(QCloseEvent* e) override;
 
  private:
-  void alternarMaximizado();
   void centralizar();
 
-  BarraJanela* m_barra;
   QVBoxLayout* m_layout;
   QWidget* m_conteudo = nullptr;
   QSizeGrip* m_alca;
   host::ModoJanela m_modo = host::ModoJanela::app;
   bool m_redimensionavel = true;
-  std::function<void()> m_acaoFechar;
   bool m_pausandoParaFechar = false;
 };
 

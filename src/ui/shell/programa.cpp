@@ -1,15 +1,11 @@
 #include "ui/shell/programa.h"
 
-#include "ui/barra_janela.h"
 #include "ui/janela_principal.h"
 
 namespace quarvo::ui {
 
 Programa::Programa(Aplicacao::Servicos servicos) : m_janela(std::make_unique<JanelaPrincipal>()) {
   JanelaPrincipal* janela = m_janela.get();
-  // The screens carry the window buttons and drag regions themselves; a second bar would
-  // stack two title bars.
-  janela->barra()->hide();
   Aplicacao::Janela j;
   j.janela = janela;
   j.definirConteudo = [janela](QWidget* w) { janela->definirConteudo(w); };

@@ -23,7 +23,6 @@
 #include "nucleo/banco/templates.h"
 #include "nucleo/catalogo/catalogo.h"
 #include "nucleo/shell/importacao_provider.h"
-#include "ui/barra_janela.h"
 #include "ui/janela_principal.h"
 #include "ui/kit/botao.h"
 #include "ui/login/tela_login.h"
@@ -144,8 +143,6 @@ TEST_F(ProgramaDemo, DemoUserSignsInByPasswordCodeAndQrToTheHomeScreen) {
   auto lerMedida = [&] { piorParada = std::max(piorParada, sonda->maximoMs()); };
   m_programa->abrir();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela()));
-  // The window's generic bar stays hidden: the screens draw their own.
-  EXPECT_TRUE(janela().barra()->isHidden());
   EXPECT_EQ(janela().conteudo(), &entrada());
   ASSERT_TRUE(naTelaLogin());
   conferirModoLogin();
