@@ -117,16 +117,9 @@ bool lerOpcaoLeitura(const std::vector<std::string>& args, std::size_t& i, Opcoe
 }
 
 ConfigOrigem configEfetiva(const OpcoesLeitura& p, const ConfigOrigem* modelo) {
-  // The format given (or the template's) stands in for the one of the name, so detection reads
-  // the file as that format.
-  shell::OpcoesEscolha escolha;
-  escolha.formato = !p.opcoes.formato.empty() ? p.opcoes.formato : modelo ? modelo->formato : std::string();
-  escolha.listarAbas = false;
-  const shell::ArquivoEscolhido arquivo = shell::escolherArquivo(p.arquivo, escolha);
-  ConfigOrigem mudanca = modelo ? shell::opcoesDeLeitura(*modelo) : ConfigOrigem{};
-  mudanca = leitura::mesclarConfigOrigem(mudanca, p.opcoes);
-  if (p.layout) aplicarLayout(*p.layout, mudanca);
-  return shell::mudarOpcoes(arquivo.config, mudanca, arquivo.linhasBrutas);
+  ConfigOrigem opcoes = p.opcoes;
+  if (p.layout) aplicarLayout(*p.layout, opcoes);
+  return shell::configSemPassoOrigem(p.arquivo, opcoes, modelo);
 }
 
 PedidoImportacao lerPedidoImportacao(const std::vector<std::string>& args, const OpcaoExtra& extra) {

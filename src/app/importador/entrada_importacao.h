@@ -59,9 +59,9 @@ inline constexpr const char* kUsoOpcoesLeitura =
     "[--formato F] [--encoding E] [--delimitador D] [--linha-cabecalho N] [--pular-apos N] [--pular-fim N] "
     "[--caminho-array P] [--aba A] [--intervalo I] [--layout LAYOUT.json]";
 
-// The settings of a file choice (the core's, with the format given or the template's in place
-// of the one of the name), then a template's reading options (`base`, may be null), the options
-// given and the layout file as one option change. Throws the readers' ErroLeitura.
+// The core's settings of a file read without the source step, from the options given with the
+// layout file read into them, over a template's reading options (`base`, may be null). Throws
+// the readers' ErroLeitura.
 leitura::ConfigOrigem configEfetiva(const OpcoesLeitura& opcoes, const leitura::ConfigOrigem* base = nullptr);
 
 struct PedidoImportacao {

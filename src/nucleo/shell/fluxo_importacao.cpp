@@ -59,6 +59,19 @@ ConfigOrigem mudarOpcoes(const ConfigOrigem& config, const ConfigOrigem& mudanca
   return r;
 }
 
+ConfigOrigem configSemPassoOrigem(const std::string& caminho, const ConfigOrigem& opcoes,
+                                  const ConfigOrigem* base) {
+  // The format given stands in for the one of the name, so detection reads the file as that
+  // format.
+  OpcoesEscolha escolha;
+  escolha.formato = !opcoes.formato.empty() ? opcoes.formato : base ? base->formato : std::string();
+  escolha.listarAbas = false;
+  const ArquivoEscolhido arquivo = escolherArquivo(caminho, escolha);
+  const ConfigOrigem mudanca =
+      leitura::mesclarConfigOrigem(base ? opcoesDeLeitura(*base) : ConfigOrigem{}, opcoes);
+  return mudarOpcoes(arquivo.config, mudanca, arquivo.linhasBrutas);
+}
+
 ConfigOrigem opcoesDeLeitura(ConfigOrigem c) {
   c.caminho.reset();
   c.arquivo.reset();

@@ -64,6 +64,13 @@ leitura::ConfigOrigem mudarOpcoes(const leitura::ConfigOrigem& config, const lei
 // Pure; any thread.
 leitura::ConfigOrigem opcoesDeLeitura(leitura::ConfigOrigem config);
 
+// Blocking: the settings of a file read without the source step (the command line): the
+// choice's settings, with the format of `opcoes` (or else of `base`) in place of the one of
+// the name, then `base`'s reading options (a template's; may be null) and `opcoes` over them
+// as one option change. Throws as escolherArquivo.
+leitura::ConfigOrigem configSemPassoOrigem(const std::string& caminho, const leitura::ConfigOrigem& opcoes,
+                                           const leitura::ConfigOrigem* base = nullptr);
+
 // ---- opening the source ----
 
 struct OrigemAberta {
