@@ -1,4 +1,5 @@
 #include "host/armazenamento_local.h"
+#include "apoio/pasta_temporaria.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,13 +14,7 @@ namespace {
 
 class ArmazenamentoLocalTeste : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string modelo = (fs::temp_directory_path() / "quarvo-armaz-XXXXXX").string();
-    ASSERT_TRUE(mkdtemp(modelo.data()));
-    pasta = modelo;
-    arquivo = pasta / "armazenamento.json";
-  }
-  void TearDown() override { fs::remove_all(pasta); }
+  void SetUp() override { arquivo = pasta / "armazenamento.json"; }
 
   std::string conteudo() const {
     std::ifstream in(arquivo, std::ios::binary);
@@ -28,7 +23,8 @@ class ArmazenamentoLocalTeste : public ::testing::Test {
     return ss.str();
   }
 
-  fs::path pasta;
+  quarvo::teste::PastaTemporaria pastaTemporaria{"quarvo-armaz"};
+  const fs::path pasta = pastaTemporaria.caminho();
   fs::path arquivo;
   std::shared_ptr<ProtetorDados> protetor = protetorComChave("chave-de-teste-com-32-bytes-ok!!");
 };

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "apoio/pasta_temporaria.h"
 #include "apoio/plataforma_teste.h"
 #include "nucleo/api/cliente_api.h"
 #include "nucleo/banco/banco.h"
@@ -41,19 +42,11 @@ class AmbienteMotor : public ::testing::Test {
   }
 
   void SetUp() override {
-    m_pasta = std::filesystem::temp_directory_path() /
-              ("quarvo-motor-" + std::to_string(::getpid()) + "-" + nomeTeste());
-    std::filesystem::remove_all(m_pasta);
-    std::filesystem::create_directories(m_pasta);
     m_banco = banco::Banco::abrir(m_pasta / "importador.db");
     plataforma().limparFalhas();
     plataforma().limparLog();
   }
-  void TearDown() override {
-    m_banco.reset();
-    std::error_code e;
-    std::filesystem::remove_all(m_pasta, e);
-  }
+  void TearDown() override { m_banco.reset(); }
 
   static quarvo::teste::PlataformaTeste& plataforma() { return *s_plataforma; }
   static api::ClienteApi& cliente() { return *s_cliente; }
@@ -170,7 +163,7 @@ class AmbienteMotor : public ::testing::Test {
 
   static inline std::unique_ptr<quarvo::teste::PlataformaTeste> s_plataforma;
   static inline std::unique_ptr<api::ClienteApi> s_cliente;
-  std::filesystem::path m_pasta;
+  quarvo::teste::PastaTemporaria m_pasta{"quarvo-motor"};
   std::unique_ptr<banco::Banco> m_banco;
   std::mutex m_mutexEsperas;
   std::vector<long long> m_esperas;

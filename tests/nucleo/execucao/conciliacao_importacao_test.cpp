@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "apoio/pasta_temporaria.h"
 #include "apoio/plataforma_teste.h"
 #include "apoio_conciliacao.h"
 #include "nucleo/banco/conciliacoes.h"
@@ -36,9 +37,6 @@ class ConciliacaoImportacaoTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    std::string modelo = (std::filesystem::temp_directory_path() / "quarvo-conc-imp-XXXXXX").string();
-    ASSERT_NE(mkdtemp(modelo.data()), nullptr);
-    m_pasta = modelo;
     m_banco = banco::Banco::abrir(m_pasta / "importador.db");
     banco::NovaConciliacao area;
     area.nome = "Migração";
@@ -51,10 +49,7 @@ class ConciliacaoImportacaoTest : public ::testing::Test {
     // Each test has its own names, so records of earlier tests never collide on natural keys.
     m_prefixo = ::testing::UnitTest::GetInstance()->current_test_info()->name();
   }
-  void TearDown() override {
-    m_banco.reset();
-    std::filesystem::remove_all(m_pasta);
-  }
+  void TearDown() override { m_banco.reset(); }
 
   static teste::PlataformaTeste& p() { return *s_plataforma; }
 
@@ -106,7 +101,7 @@ class ConciliacaoImportacaoTest : public ::testing::Test {
   std::string status() { return banco::buscarConciliacao(*m_banco, m_area)->status; }
 
   static inline teste::PlataformaTeste* s_plataforma = nullptr;
-  std::filesystem::path m_pasta;
+  teste::PastaTemporaria m_pasta{"quarvo-conc-imp"};
   std::unique_ptr<banco::Banco> m_banco;
   std::unique_ptr<api::ClienteApi> m_cliente;
   std::int64_t m_area = 0;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "apoio/pasta_temporaria.h"
 #include "apoio_conciliacao.h"
 #include "nucleo/api/cliente_api.h"
 #include "nucleo/banco/conciliacoes.h"
@@ -56,16 +57,10 @@ NovaLinha linha(std::int64_t n, std::optional<std::string> payload, std::string 
 class ConciliacaoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string modelo = (std::filesystem::temp_directory_path() / "quarvo-conc-XXXXXX").string();
-    ASSERT_NE(mkdtemp(modelo.data()), nullptr);
-    m_pasta = modelo;
     m_banco = banco::Banco::abrir(m_pasta / "importador.db");
     m_area = banco::criarConciliacao(*m_banco, novaArea());
   }
-  void TearDown() override {
-    m_banco.reset();
-    std::filesystem::remove_all(m_pasta);
-  }
+  void TearDown() override { m_banco.reset(); }
 
   // A prepared job added to the area as a load.
   std::int64_t carga(const std::string& destino, const std::vector<NovaLinha>& linhas,
@@ -100,7 +95,7 @@ class ConciliacaoTest : public ::testing::Test {
     return {};
   }
 
-  std::filesystem::path m_pasta;
+  teste::PastaTemporaria m_pasta{"quarvo-conc"};
   std::unique_ptr<banco::Banco> m_banco;
   std::int64_t m_area = 0;
 };

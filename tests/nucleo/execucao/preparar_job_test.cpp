@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "apoio/pasta_temporaria.h"
 #include "nucleo/banco/jobs.h"
 #include "nucleo/banco/linhas_job.h"
 #include "nucleo/banco/log_job.h"
@@ -20,11 +21,6 @@ using Json = nlohmann::ordered_json;
 class Preparacao : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_pasta = std::filesystem::temp_directory_path() /
-              ("quarvo-preparar-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(m_pasta);
-    std::filesystem::create_directories(m_pasta);
     m_banco = banco::Banco::abrir(m_pasta / "importador.db");
     m_contexto.destino = catalogo::destinoPorChave(catalogo::catalogoEmbutido(), "departamentos");
     m_contexto.cabecalhos = {"Nome", "Situacao"};
@@ -34,11 +30,7 @@ class Preparacao : public ::testing::Test {
     m_contexto.config.mapeamentos.push_back(m);
     m_contexto.config.filtros.push_back(mapeamento::FiltroLinha{1, "igual", "descartar", "descartar"});
   }
-  void TearDown() override {
-    m_banco.reset();
-    std::error_code e;
-    std::filesystem::remove_all(m_pasta, e);
-  }
+  void TearDown() override { m_banco.reset(); }
 
   std::unique_ptr<leitura::Origem> origem(std::vector<leitura::Linha> linhas) {
     leitura::InfoOrigem info;
@@ -57,7 +49,7 @@ class Preparacao : public ::testing::Test {
     return d;
   }
 
-  std::filesystem::path m_pasta;
+  quarvo::teste::PastaTemporaria m_pasta{"quarvo-preparar"};
   std::unique_ptr<banco::Banco> m_banco;
   validacao::ContextoMontagem m_contexto;
 };

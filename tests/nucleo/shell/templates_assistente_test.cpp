@@ -5,7 +5,11 @@
 #include <filesystem>
 #include <random>
 
+#include "apoio/pasta_temporaria.h"
 #include "nucleo/banco/templates.h"
+
+// Mappings are written as aggregates naming only what a case needs.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace quarvo::shell {
 namespace {
@@ -43,16 +47,8 @@ std::shared_ptr<leitura::Origem> origemCom(std::vector<std::string> cabecalhos) 
 
 class Templates : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_pasta = fs::temp_directory_path() / ("quarvo_shell_" + std::to_string(std::random_device{}()));
-    fs::create_directories(m_pasta);
-    m_banco = banco::Banco::abrir(m_pasta / "importador.db");
-  }
-  void TearDown() override {
-    m_banco.reset();
-    std::error_code ec;
-    fs::remove_all(m_pasta, ec);
-  }
+  void SetUp() override { m_banco = banco::Banco::abrir(m_pasta / "importador.db"); }
+  void TearDown() override { m_banco.reset(); }
   banco::Template unico() {
     auto lista = banco::listarTemplates(*m_banco);
     EXPECT_EQ(lista.size(), 1u);
@@ -74,7 +70,7 @@ class Templates : public ::testing::Test {
     return {};
   }
 
-  fs::path m_pasta;
+  quarvo::teste::PastaTemporaria m_pasta{"quarvo-shell"};
   std::unique_ptr<banco::Banco> m_banco;
   catalogo::Catalogo m_cat = catalogoTeste();
   ImportacaoProvider m_estado{m_cat};
