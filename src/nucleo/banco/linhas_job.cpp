@@ -1,6 +1,7 @@
 #include "nucleo/banco/linhas_job.h"
 
 #include <algorithm>
+#include <limits>
 #include <set>
 
 #include "nucleo/banco/andamento.h"
@@ -25,24 +26,27 @@ std::vector<JobLinha> linhasDe(std::vector<LinhaSql>&& linhas) {
   return r;
 }
 
-// Rows of one status in line order. Two indexes answer it, each fast where the other is slow:
-// few rows of the status (the errors of a big job) are found through ix_job_linhas_status and
-// sorted, at a cost of those rows; many (the pending rows of a fresh job) are met soonest by
-// walking the job in line order along the primary key. A count that stops at the threshold
-// (reading the status index only) picks the walk. Both answer the same rows.
+// Rows of one status in line order, after line `apos`. Two indexes answer it, each fast where
+// the other is slow: few rows of the status (the errors of a big job) are found through
+// ix_job_linhas_status and sorted, at a cost of those rows; many (the pending rows of a fresh
+// job) are met soonest by walking the job in line order along the primary key, from `apos`. A
+// count that stops at the threshold (reading the status index only) picks the walk. Both answer
+// the same rows.
 std::vector<JobLinha> linhasEmOrdem(Banco& banco, std::int64_t jobId, const std::string& status,
-                                    std::int64_t limite, std::int64_t deslocamento) {
+                                    std::int64_t limite, std::int64_t deslocamento,
+                                    std::int64_t apos = std::numeric_limits<std::int64_t>::min()) {
   constexpr std::int64_t kPoucas = 2000;
   static const std::string contagem =
       "SELECT COUNT(*) FROM (SELECT 1 FROM job_linhas WHERE job_id = ? AND status = ? LIMIT ?)";
   static const std::string peloStatus = selecaoLinhas() +
                                         "INDEXED BY ix_job_linhas_status WHERE job_id = ? AND status = ? "
-                                        "ORDER BY linha LIMIT ? OFFSET ?";
+                                        "AND linha > ? ORDER BY linha LIMIT ? OFFSET ?";
   static const std::string pelaLinha =
-      selecaoLinhas() + "WHERE job_id = ? AND +status = ? ORDER BY linha LIMIT ? OFFSET ?";
+      selecaoLinhas() + "WHERE job_id = ? AND linha > ? AND +status = ? ORDER BY linha LIMIT ? OFFSET ?";
   const auto n = banco.consultarUm(contagem, {jobId, status, kPoucas + 1})->valores()[0].comoInteiro();
-  return linhasDe(
-      banco.consultarSql(n <= kPoucas ? peloStatus : pelaLinha, {jobId, status, limite, deslocamento}));
+  if (n <= kPoucas)
+    return linhasDe(banco.consultarSql(peloStatus, {jobId, status, apos, limite, deslocamento}));
+  return linhasDe(banco.consultarSql(pelaLinha, {jobId, apos, status, limite, deslocamento}));
 }
 
 }  // namespace
@@ -121,6 +125,11 @@ std::vector<JobLinha> proximasPendentes(Banco& banco, std::int64_t jobId, std::i
 std::vector<JobLinha> linhasPorStatus(Banco& banco, std::int64_t jobId, const std::string& status,
                                       std::int64_t limite, std::int64_t deslocamento) {
   return linhasEmOrdem(banco, jobId, status, limite, deslocamento);
+}
+
+std::vector<JobLinha> linhasPorStatusApos(Banco& banco, std::int64_t jobId, const std::string& status,
+                                          std::int64_t aposLinha, std::int64_t limite) {
+  return linhasEmOrdem(banco, jobId, status, limite, 0, aposLinha);
 }
 
 std::vector<std::string> listarChavesPendentes(Banco& banco, std::int64_t jobId) {

@@ -45,6 +45,10 @@ std::vector<JobLinha> proximasPendentes(Banco& banco, std::int64_t jobId, std::i
 // Rows of that status in ascending line order.
 std::vector<JobLinha> linhasPorStatus(Banco& banco, std::int64_t jobId, const std::string& status,
                                       std::int64_t limite = 500, std::int64_t deslocamento = 0);
+// The next `limite` rows of that status after line `aposLinha`: a long list read window after
+// window costs the same at its end as at its start (an offset is walked again every time).
+std::vector<JobLinha> linhasPorStatusApos(Banco& banco, std::int64_t jobId, const std::string& status,
+                                          std::int64_t aposLinha, std::int64_t limite);
 
 // The distinct non-NULL chave_dedupe of the "pendente" rows.
 std::vector<std::string> listarChavesPendentes(Banco& banco, std::int64_t jobId);

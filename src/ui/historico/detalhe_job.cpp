@@ -69,6 +69,8 @@ QTableView* novaTabela(QAbstractItemModel* modelo, int altura, QWidget* pai) {
   t->setItemDelegate(new kit::DelegadoTag(t));
   t->setMinimumHeight(altura);
   t->setMaximumHeight(altura);
+  // Rows of one height: the view places them by arithmetic instead of asking each row.
+  t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   t->verticalHeader()->setDefaultSectionSize(34);
   return t;
 }
@@ -181,6 +183,9 @@ DetalheJob::DetalheJob(const banco::Job& job, Servicos servicos, QWidget* qualqu
         }
       },
       kJanelaErros, 0, this);
+  m_erros->definirBuscaApos([banco, id](const banco::JobLinha& ultima, std::int64_t limite) {
+    return banco::linhasPorStatusApos(banco(), id, "erro", ultima.linha, limite);
+  });
   m_tabelaErros = novaTabela(m_erros, 240, m_painelErros);
   m_tabelaErros->setAccessibleName(QStringLiteral("Linhas com erro"));
   m_tabelaErros->setColumnWidth(0, 80);

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -55,7 +56,7 @@ class ModeloJanelas : public QAbstractTableModel {
   void definir(std::vector<Linha> linhas) {
     ++m_geracao;
     beginResetModel();
-    m_linhas = std::move(linhas);
+    m_linhas.assign(std::make_move_iterator(linhas.begin()), std::make_move_iterator(linhas.end()));
     m_fim = true;
     m_buscando = false;
     endResetModel();
@@ -63,9 +64,13 @@ class ModeloJanelas : public QAbstractTableModel {
 
   // The reading used from the next window on (e.g. another load's rows); call recomecar().
   void definirBusca(Buscar buscar) { m_buscar = std::move(buscar); }
+  // Reads the windows after the first from the last row held (`buscarApos(ultima, limite)`, on
+  // the thread pool) instead of an offset, which a store walks again for every window.
+  using BuscarApos = std::function<std::vector<Linha>(const Linha& ultima, std::int64_t limite)>;
+  void definirBuscaApos(BuscarApos buscar) { m_buscarApos = std::move(buscar); }
 
   const Linha& linha(int i) const { return m_linhas.at(static_cast<std::size_t>(i)); }
-  const std::vector<Linha>& linhas() const { return m_linhas; }
+  const std::deque<Linha>& linhas() const { return m_linhas; }
   bool completo() const { return m_fim; }
   bool buscando() const { return m_buscando; }
   // Called after each window arrives (tests wait on it) and after a failed reading, with its
@@ -98,7 +103,11 @@ class ModeloJanelas : public QAbstractTableModel {
     const auto deslocamento = static_cast<std::int64_t>(m_linhas.size());
     std::int64_t limite = m_janela;
     if (m_maximo > 0) limite = std::min<std::int64_t>(limite, m_maximo - deslocamento);
-    auto buscar = m_buscar;
+    Buscar buscar = m_buscar;
+    if (m_buscarApos && !m_linhas.empty())
+      buscar = [apos = m_buscarApos, ultima = m_linhas.back()](std::int64_t, std::int64_t limite) {
+        return apos(ultima, limite);
+      };
     emSegundoPlano(
         this, [buscar, deslocamento, limite] { return buscar(deslocamento, limite); },
         [this, geracao, limite](std::vector<Linha> novas) {
@@ -125,10 +134,13 @@ class ModeloJanelas : public QAbstractTableModel {
 
   QStringList m_colunas;
   Buscar m_buscar;
+  BuscarApos m_buscarApos;
   Apresentar m_apresentar;
   int m_janela;
   int m_maximo;
-  std::vector<Linha> m_linhas;
+  // A deque: a window is appended without moving what is held (a vector of tens of thousands
+  // of rows grown past its capacity moved them all, tens of ms on the UI thread).
+  std::deque<Linha> m_linhas;
   bool m_fim = false;
   bool m_buscando = false;
   int m_geracao = 0;

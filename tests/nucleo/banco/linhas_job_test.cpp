@@ -147,6 +147,39 @@ TEST_F(LinhasJob, MuitasLinhasDoMesmoStatusTambemSaemEmOrdemDeLinha) {
   EXPECT_EQ(linhasPorStatus(banco(), job, "pendente", 5000).size(), 2570u);
 }
 
+TEST_F(LinhasJob, JanelaDepoisDeUmaLinhaLidaPelosDoisCaminhos) {
+  // A few rows of one status (read through its index) and many of another (read along the
+  // job): the window after a line is the same as the one at the matching offset.
+  const auto job = novoJob();
+  std::vector<NovaLinha> linhas;
+  for (int i = 3000; i >= 2; --i) linhas.push_back({.linha = i, .status = i % 7 == 0 ? "erro" : "ok"});
+  inserirLinhas(banco(), job, linhas);
+  inserirLinhas(banco(), novoJob(), {{.linha = 15, .status = "erro"}});
+  struct Caso {
+    std::string status;
+    std::int64_t apos, limite;
+    std::vector<std::int64_t> esperado;
+  } casos[] = {
+      {"erro", 0, 3, {7, 14, 21}},   {"erro", 14, 2, {21, 28}},
+      {"erro", 15, 2, {21, 28}},  // after a line that is not of the status
+      {"erro", 2996, 5, {}},         {"ok", 7, 3, {8, 9, 10}},
+      {"ok", 2998, 5, {2999, 3000}}, {"pendente", 0, 5, {}},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(numeros(linhasPorStatusApos(banco(), job, c.status, c.apos, c.limite)), c.esperado)
+        << c.status << " depois de " << c.apos;
+  }
+  // Window after window reaches every row once.
+  std::vector<std::int64_t> todas;
+  for (std::int64_t apos = 0;;) {
+    const auto j = linhasPorStatusApos(banco(), job, "ok", apos, 400);
+    if (j.empty()) break;
+    for (const auto& l : j) todas.push_back(l.linha);
+    apos = j.back().linha;
+  }
+  EXPECT_EQ(todas, numeros(linhasPorStatus(banco(), job, "ok", 5000)));
+}
+
 TEST_F(LinhasJob, ChavesPendentesELinhasComRegistro) {
   const auto job = novoJob();
   inserirLinhas(banco(), job,
