@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -139,6 +140,13 @@ class PrimeiraPintura : public QObject {
   std::optional<Relogio::time_point> m_fim;
 };
 
+// Processor time of the calling thread: an event much longer than it waited for a core.
+double cpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // The longest single event handled by the UI thread (outermost deliveries only), with what it
 // was: tells work done on the UI thread apart from the thread merely waiting for a core.
 class AplicacaoMedida : public QApplication {
@@ -149,12 +157,14 @@ class AplicacaoMedida : public QApplication {
     ++m_profundidade;
     QElapsedTimer t;
     t.start();
+    const double cpu0 = cpuMs();
     const int tipo = e->type();
     const char* classe = o->metaObject()->className();  // o may be deleted by its event
     const bool r = QApplication::notify(o, e);
     const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
     --m_profundidade;
-    if (ms > 16 && m_detalhar) std::printf("  evento de %.1f ms: %s %d\n", ms, classe, tipo);
+    if (ms > 16 && m_detalhar)
+      std::printf("  evento de %.1f ms (%.1f ms de processador): %s %d\n", ms, cpuMs() - cpu0, classe, tipo);
     if (ms > m_maiorMs) {
       m_maiorMs = ms;
       m_qual = std::string(classe) + " evento " + std::to_string(tipo);
