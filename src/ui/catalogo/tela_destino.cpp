@@ -8,13 +8,16 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <charconv>
+#include <chrono>
 
 #include "nucleo/banco/templates.h"
 #include "nucleo/catalogo/catalogo.h"
 #include "nucleo/comum/texto.h"
 #include "nucleo/shell/importacao_provider.h"
+#include "ui/catalogo/lista_destinos.h"
 #include "ui/kit/acessibilidade.h"
 #include "ui/kit/cores.h"
 #include "ui/kit/estado_vazio.h"
@@ -36,9 +39,6 @@ QString q(const std::string& s) {
 QString milhares(std::size_t n) {
   return q(comum::agruparMilhares(static_cast<long long>(n)));
 }
-
-const QString kIndisponivel = QString::fromUtf8(api::kDestinoIndisponivel.data(),
-                                                static_cast<qsizetype>(api::kDestinoIndisponivel.size()));
 
 // A button whose face is laid out by its own layout (title row, text lines): it is sized by
 // that layout, and stays a real button for the keyboard and screen readers.
@@ -84,13 +84,6 @@ class BotaoComposto : public QPushButton {
   }
 };
 
-QString linhaDestino(const catalogo::Destino& d) {
-  QString t = QStringLiteral("%1 campos").arg(milhares(d.campos.size()));
-  if (d.escopo) t += QStringLiteral(" · exige turma");
-  if (!d.chavesNaturais.empty()) t += QStringLiteral(" · deduplica");
-  return t;
-}
-
 std::optional<std::int64_t> idTurma(const nlohmann::ordered_json& id) {
   if (id.is_number_integer()) return id.get<std::int64_t>();
   if (id.is_string()) {
@@ -127,7 +120,10 @@ TelaDestino::TelaDestino(Moldura& moldura, QWidget* pai)
   m_busca->setPlaceholderText(
       QStringLiteral("Buscar destino, módulo ou campo (ex.: CPF, parcela, fornecedor)"));
   kit::nomearPeloPlaceholder(m_busca);
-  m_busca->setClearButtonEnabled(true);
+  // The clear button only shows once there is text; its icon takes a few ms to make, so it
+  // is made a moment after the step opens, in a turn of its own.
+  QTimer::singleShot(std::chrono::milliseconds(60), m_busca,
+                     [b = m_busca] { b->setClearButtonEnabled(true); });
   m_busca->addAction(kit::iconeDe(kit::Icone::Buscar, QColor(128, 128, 140), 16), QLineEdit::LeadingPosition);
   connect(m_busca, &QLineEdit::textChanged, this, [this](const QString& t) { filtrar(t); });
   v->addWidget(m_busca);
@@ -211,9 +207,13 @@ TelaDestino::TelaDestino(Moldura& moldura, QWidget* pai)
   m_preparo->hide();
   v->addWidget(m_preparo);
 
-  m_lista = new QVBoxLayout();
-  m_lista->setSpacing(18);
-  v->addLayout(m_lista);
+  m_destinos = new ModeloDestinos(this);
+  m_listaDestinos = new ListaDestinos(coluna);
+  m_listaDestinos->setObjectName(QStringLiteral("ListaDestinos"));
+  m_listaDestinos->setAccessibleName(QStringLiteral("Destinos"));
+  m_listaDestinos->setModel(m_destinos);
+  connect(m_listaDestinos, &ListaDestinos::destinoAcionado, this, &TelaDestino::escolher);
+  v->addWidget(m_listaDestinos);
   m_vazio = new kit::EstadoVazio(
       kit::Icone::Buscar, QStringLiteral("Nenhum destino encontrado"),
       QStringLiteral("Tente outro termo, como \"formando\", \"parcela\" ou \"produto\"."), coluna);
@@ -222,7 +222,6 @@ TelaDestino::TelaDestino(Moldura& moldura, QWidget* pai)
   v->addWidget(m_vazio);
   v->addStretch(1);
 
-  montarLista();
   filtrar(QString());
   m_assinatura = m_estado->assinar([this] { lerEstado(); });
   lerEstado();
@@ -239,102 +238,33 @@ QWidget* TelaDestino::painelPreparo() const {
   return m_preparo;
 }
 
-void TelaDestino::montarLista() {
-  // Every destination's button is made once; a search only shows, hides and places them.
-  for (const auto& g : catalogo::agruparCatalogo(m_estado->catalogo().destinos)) {
-    Bloco b;
-    b.grupo = q(g.grupo);
-    b.caixa = new QWidget(m_lista->parentWidget());
-    auto* v = new QVBoxLayout(b.caixa);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(10);
-    auto* cabeca = new QHBoxLayout();
-    cabeca->setSpacing(10);
-    auto* nome = new QLabel(b.grupo, b.caixa);
-    nome->setProperty("papel", "secao");
-    cabeca->addWidget(nome);
-    auto* regua = new QFrame(b.caixa);
-    regua->setProperty("papel", "separador");
-    regua->setFixedHeight(1);
-    cabeca->addWidget(regua, 1);
-    b.contagem = new QLabel(b.caixa);
-    b.contagem->setProperty("papel", "fraco");
-    cabeca->addWidget(b.contagem);
-    v->addLayout(cabeca);
-    b.grade = new QGridLayout();
-    b.grade->setSpacing(10);
-    for (int c = 0; c < 3; ++c) b.grade->setColumnStretch(c, 1);
-    v->addLayout(b.grade);
-    for (const catalogo::Destino* d : g.destinos) {
-      auto* cartao = new BotaoComposto(b.caixa);
-      cartao->setCheckable(true);
-      cartao->setObjectName(QStringLiteral("Destino_") + q(d->chave));
-      const auto [titulo, tag] = cartao->titulo(q(d->nome), kit::Tom::Aviso);
-      tag->setText(QStringLiteral("Indisponível"));
-      cartao->setProperty("tagIndisponivel", QVariant::fromValue<QObject*>(tag));
-      cartao->linha(q(d->descricao), "suave", true);
-      const QString linha = linhaDestino(*d);
-      cartao->linha(linha, "fraco");
-      cartao->setAccessibleName(q(d->nome));
-      cartao->setProperty("descricaoBase", q(d->descricao) + QStringLiteral(" · ") + linha);
-      cartao->setAccessibleDescription(cartao->property("descricaoBase").toString());
-      const std::string chave = d->chave;
-      connect(cartao, &QPushButton::clicked, this, [this, chave, cartao] {
-        // The check mark follows the state, not the press.
-        const catalogo::Destino* escolhido = catalogo::destinoPorChave(m_estado->catalogo(), chave);
-        cartao->setChecked(m_estado->destino() && m_estado->destino()->chave == chave);
-        if (!escolhido || !cartao->isEnabled()) return;
-        if (m_estado->destino() && m_estado->destino()->chave == chave) return;
-        m_estado->selecionarDestino(*escolhido);
-      });
-      b.cartoes << cartao;
-      m_cartoes.insert(q(d->chave), cartao);
-    }
-    m_lista->addWidget(b.caixa);
-    m_blocos << b;
-  }
-}
-
 void TelaDestino::filtrar(const QString& busca) {
-  const auto grupos =
+  auto grupos =
       catalogo::agruparCatalogo(catalogo::filtrarCatalogo(m_estado->catalogo(), busca.toStdString()));
-  QHash<QString, const catalogo::GrupoCatalogo*> porGrupo;
-  for (const auto& g : grupos) porGrupo.insert(q(g.grupo), &g);
-  m_visiveis.clear();
-  for (Bloco& b : m_blocos) {
-    const catalogo::GrupoCatalogo* g = porGrupo.value(b.grupo);
-    while (QLayoutItem* it = b.grade->takeAt(0)) delete it;
-    if (!g) {
-      for (QPushButton* c : b.cartoes) c->hide();
-      b.caixa->hide();
-      continue;
-    }
-    QSet<QPushButton*> mostrar;
-    int i = 0;
-    for (const catalogo::Destino* d : g->destinos) {
-      QPushButton* c = m_cartoes.value(q(d->chave));
-      if (!c) continue;
-      b.grade->addWidget(c, i / 3, i % 3);
-      mostrar.insert(c);
-      m_visiveis << q(d->chave);
-      ++i;
-    }
-    for (QPushButton* c : b.cartoes) c->setVisible(mostrar.contains(c));
-    b.contagem->setText(milhares(g->destinos.size()));
-    b.caixa->show();
-  }
-  m_vazio->setVisible(grupos.empty());
+  const bool vazio = grupos.empty();
+  m_destinos->mostrar(std::move(grupos));
+  m_listaDestinos->setVisible(!vazio);
+  m_vazio->setVisible(vazio);
 }
 
 QStringList TelaDestino::gruposVisiveis() const {
-  QStringList r;
-  for (const Bloco& b : m_blocos)
-    if (!b.caixa->isHidden()) r << b.grupo;
-  return r;
+  return m_destinos->grupos();
 }
 
 QStringList TelaDestino::destinosVisiveis() const {
-  return m_visiveis;
+  return m_destinos->chaves();
+}
+
+QModelIndex TelaDestino::indiceDestino(const QString& chave) const {
+  return m_destinos->indiceDestino(chave.toStdString());
+}
+
+void TelaDestino::escolher(const QModelIndex& indice) {
+  // The highlight follows the state (lerEstado), not the press.
+  const catalogo::Destino* d = m_destinos->destino(indice);
+  if (!d || !(m_destinos->flags(indice) & Qt::ItemIsEnabled)) return;
+  if (m_estado->destino() && m_estado->destino()->chave == d->chave) return;
+  m_estado->selecionarDestino(*d);
 }
 
 void TelaDestino::showEvent(QShowEvent* e) {
@@ -348,8 +278,7 @@ void TelaDestino::showEvent(QShowEvent* e) {
 void TelaDestino::lerEstado() {
   const auto& destino = m_estado->destino();
   const std::optional<std::string> chave = destino ? std::optional(destino->chave) : std::nullopt;
-  for (auto it = m_cartoes.begin(); it != m_cartoes.end(); ++it)
-    it.value()->setChecked(chave && it.key() == q(*chave));
+  m_destinos->definirEscolhido(chave);
 
   if (chave != m_destinoMostrado) {
     m_destinoMostrado = chave;
@@ -387,19 +316,9 @@ void TelaDestino::carregarDisponibilidade() {
   api::ClienteApi* cliente = m_moldura.contexto().cliente;
   if (!cliente) return;
   const int geracao = ++m_geracaoDisponibilidade;
-  auto aplicar = [this, geracao](const std::set<std::string, std::less<>>& indisponiveis) {
+  auto aplicar = [this, geracao](std::set<std::string, std::less<>> indisponiveis) {
     if (geracao != m_geracaoDisponibilidade) return;
-    for (auto it = m_cartoes.begin(); it != m_cartoes.end(); ++it) {
-      const bool fora = indisponiveis.count(it.key().toStdString()) > 0;
-      QPushButton* c = it.value();
-      c->setEnabled(!fora);
-      c->setToolTip(fora ? kIndisponivel : QString());
-      if (auto* tag = qobject_cast<QWidget*>(c->property("tagIndisponivel").value<QObject*>()))
-        tag->setVisible(fora);
-      const QString base = c->property("descricaoBase").toString();
-      c->setAccessibleDescription(
-          fora ? QStringLiteral("Indisponível. ") + kIndisponivel + QStringLiteral(". ") + base : base);
-    }
+    m_destinos->definirIndisponiveis(std::move(indisponiveis));
     emit disponibilidadeAplicada();
   };
   emSegundoPlano(

@@ -1,14 +1,15 @@
 #pragma once
 // The wizard's first step, "Para onde vão os dados": the catalog searched on every keystroke
-// and shown by module, the chosen destination highlighted, the destinations the platform says
-// are not installed disabled, the class selector of class-scoped destinations, the
-// destination's warning, and the panel with the model spreadsheet and the templates saved for
-// it. Platform and store calls run off the UI thread: availability once per opening, the
-// classes the first time a class-scoped destination is chosen, the templates whenever the
-// chosen destination changes or the screen opens. Each result is dropped when a newer request
-// was made; every failure reads as an empty answer. UI thread.
-#include <QHash>
+// and shown by module (a model/view list, ListaDestinos), the chosen destination highlighted,
+// the destinations the platform says are not installed disabled, the class selector of
+// class-scoped destinations, the destination's warning, and the panel with the model
+// spreadsheet and the templates saved for it. Platform and store calls run off the UI thread:
+// availability once per opening, the classes the first time a class-scoped destination is
+// chosen, the templates whenever the chosen destination changes or the screen opens. Each
+// result is dropped when a newer request was made; every failure reads as an empty answer.
+// UI thread.
 #include <QList>
+#include <QModelIndex>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -37,6 +38,8 @@ namespace quarvo::ui {
 
 class Moldura;
 class BotaoBaixarModelo;
+class ListaDestinos;
+class ModeloDestinos;
 namespace kit {
 class Painel;
 class EstadoVazio;
@@ -53,8 +56,10 @@ class TelaDestino : public QWidget {
 
   QLineEdit* campoBusca() const { return m_busca; }
   QLabel* subtitulo() const { return m_subtitulo; }
-  // The button of a destination, or nullptr.
-  QPushButton* botaoDestino(const QString& chave) const { return m_cartoes.value(chave); }
+  // The list of destinations, and the item of a destination shown in it (invalid when the
+  // search hides it).
+  ListaDestinos* listaDestinos() const { return m_listaDestinos; }
+  QModelIndex indiceDestino(const QString& chave) const;
   // What the list shows now, in order: module names, and destination keys.
   QStringList gruposVisiveis() const;
   QStringList destinosVisiveis() const;
@@ -77,15 +82,7 @@ class TelaDestino : public QWidget {
   void showEvent(QShowEvent* e) override;
 
  private:
-  struct Bloco {
-    QString grupo;
-    QWidget* caixa;
-    QLabel* contagem;
-    QGridLayout* grade;
-    QList<QPushButton*> cartoes;  // full catalog order
-  };
-
-  void montarLista();
+  void escolher(const QModelIndex& indice);
   void lerEstado();
   void carregarDisponibilidade();
   void carregarTurmas();
@@ -100,11 +97,9 @@ class TelaDestino : public QWidget {
 
   QLineEdit* m_busca;
   QLabel* m_subtitulo;
-  QVBoxLayout* m_lista;
-  QList<Bloco> m_blocos;
-  QHash<QString, QPushButton*> m_cartoes;
+  ModeloDestinos* m_destinos;
+  ListaDestinos* m_listaDestinos;
   kit::EstadoVazio* m_vazio;
-  QStringList m_visiveis;
 
   kit::Painel* m_escopo;
   QLabel* m_rotuloTurma;

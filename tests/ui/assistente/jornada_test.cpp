@@ -17,6 +17,7 @@
 #include "ui/assistente/tela_execucao.h"
 #include "ui/assistente/tela_origem.h"
 #include "ui/assistente/tela_simulacao.h"
+#include "ui/catalogo/lista_destinos.h"
 #include "ui/catalogo/tela_destino.h"
 #include "ui/kit/botao.h"
 #include "ui/shell/tela_inicio.h"
@@ -93,10 +94,10 @@ TEST_F(Jornada, DaTelaInicialAteImportacaoConcluida) {
   auto* destino = qobject_cast<TelaDestino*>(assistente->telaAtual());
   ASSERT_NE(destino, nullptr);
   QTest::keyClicks(destino->campoBusca(), QStringLiteral("cargos"));
-  QPushButton* cargos = destino->botaoDestino(QStringLiteral("cargos"));
-  ASSERT_NE(cargos, nullptr);
-  ASSERT_TRUE(esperar([&] { return cargos->isVisible() && cargos->isEnabled(); }));
-  QTest::mouseClick(cargos, Qt::LeftButton);
+  ListaDestinos* lista = destino->listaDestinos();
+  auto cargos = [&] { return destino->indiceDestino(QStringLiteral("cargos")); };
+  ASSERT_TRUE(esperar([&] { return lista->isVisible() && (cargos().flags() & Qt::ItemIsEnabled); }));
+  QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualRect(cargos()).center());
   ASSERT_TRUE(amb->estado->destino());
   EXPECT_EQ(amb->estado->destino()->chave, "cargos");
   if (passo() == shell::ChavePasso::Destino) {

@@ -5,7 +5,6 @@
 
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "../apoio/ambiente_assistente.h"
 #include "semente_catalogo.h"
 #include "ui/assistente/tela_assistente.h"
+#include "ui/catalogo/lista_destinos.h"
 #include "ui/catalogo/tela_destino.h"
 
 using namespace quarvo;
@@ -42,7 +42,9 @@ TEST(FigurasDestino, FirstPaintKeystrokeAndStallsWithASlowPlatform) {
   QSignalSpy lida(tela, &TelaDestino::disponibilidadeAplicada);
   ASSERT_TRUE(lida.wait(15000));
   QSignalSpy turmas(tela, &TelaDestino::turmasAplicadas);
-  QTest::mouseClick(tela->botaoDestino(QStringLiteral("formandos")), Qt::LeftButton);
+  ListaDestinos* lista = tela->listaDestinos();
+  QTest::mouseClick(lista->viewport(), Qt::LeftButton, {},
+                    lista->visualRect(tela->indiceDestino(QStringLiteral("formandos"))).center());
   ASSERT_TRUE(turmas.wait(15000));
   const double travamento = sonda.maximoMs();
 

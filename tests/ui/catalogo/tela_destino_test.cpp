@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <filesystem>
 #include <fstream>
 
@@ -20,6 +22,7 @@
 #include "nucleo/comum/texto.h"
 #include "semente_catalogo.h"
 #include "ui/assistente/tela_assistente.h"
+#include "ui/catalogo/lista_destinos.h"
 #include "ui/kit/estado_vazio.h"
 #include "ui/kit/painel.h"
 #include "ui/leitura/botao_baixar_modelo.h"
@@ -53,10 +56,20 @@ class Destino : public ::testing::Test {
     ASSERT_TRUE(lida.count() > 0 || lida.wait(15000));
   }
 
+  ListaDestinos* lista() const { return tela->listaDestinos(); }
+  QModelIndex indice(const char* chave) const { return tela->indiceDestino(QString::fromLatin1(chave)); }
+  static bool marcado(const QModelIndex& i) { return i.data(Qt::CheckStateRole).toInt() == Qt::Checked; }
+  // What a screen reader finds for the item.
+  QAccessibleInterface* acessivel(const QModelIndex& i) const {
+    QAccessibleInterface* l = QAccessible::queryAccessibleInterface(lista());
+    return l && l->tableInterface() ? l->tableInterface()->cellAt(i.row(), 0) : nullptr;
+  }
+
+  // Pressed with the mouse, where the card is drawn.
   void escolher(const char* chave) {
-    QPushButton* b = tela->botaoDestino(QString::fromLatin1(chave));
-    ASSERT_NE(b, nullptr);
-    QTest::mouseClick(b, Qt::LeftButton);
+    const QModelIndex i = indice(chave);
+    ASSERT_TRUE(i.isValid()) << chave;
+    QTest::mouseClick(lista()->viewport(), Qt::LeftButton, {}, lista()->visualRect(i).center());
   }
 
   QStringList opcoesTurma() const {
@@ -81,17 +94,27 @@ TEST_F(Destino, SearchFiltersOnEveryKeystrokeAndUnavailableDestinationsCannotBeC
                 .arg(QString::fromStdString(comum::agruparMilhares(static_cast<long long>(est.campos)))));
   EXPECT_EQ(tela->destinosVisiveis().size(), static_cast<qsizetype>(est.destinos));
 
-  // The unavailable module: disabled, tagged, with its tooltip; pressing it chooses nothing.
-  QPushButton* kids = tela->botaoDestino(QStringLiteral("kids_criancas"));
-  EXPECT_FALSE(kids->isEnabled());
-  EXPECT_EQ(kids->toolTip(), QStringLiteral("Este módulo não está instalado nesta base"));
-  bool temTag = false;
-  for (auto* l : kids->findChildren<QLabel*>())
-    if (l->text() == QStringLiteral("Indisponível") && !l->isHidden()) temTag = true;
-  EXPECT_TRUE(temTag);
-  QTest::mouseClick(kids, Qt::LeftButton);
+  // The unavailable module: disabled, tagged, with its tooltip shown over it and read out;
+  // pressing it chooses nothing.
+  const QModelIndex kids = indice("kids_criancas");
+  ASSERT_TRUE(kids.isValid());
+  EXPECT_FALSE(kids.flags() & Qt::ItemIsEnabled);
+  EXPECT_EQ(kids.data(ModeloDestinos::PapelEtiqueta).toString(), QStringLiteral("Indisponível"));
+  const QPoint sobreKids = lista()->visualRect(kids).center();
+  QHelpEvent dica(QEvent::ToolTip, sobreKids, lista()->viewport()->mapToGlobal(sobreKids));
+  QApplication::sendEvent(lista()->viewport(), &dica);
+  EXPECT_EQ(QToolTip::text(), QStringLiteral("Este módulo não está instalado nesta base"));
+  QToolTip::hideText();
+  QAccessibleInterface* lido = acessivel(kids);
+  ASSERT_NE(lido, nullptr);
+  EXPECT_EQ(lido->text(QAccessible::Name), QStringLiteral("Crianças"));
+  EXPECT_TRUE(lido->text(QAccessible::Description)
+                  .startsWith(QStringLiteral("Indisponível. Este módulo não está instalado nesta base. ")));
+  EXPECT_FALSE(lido->state().selectable);
+  escolher("kids_criancas");
   EXPECT_FALSE(estado().destino().has_value());
-  EXPECT_TRUE(tela->botaoDestino(QStringLiteral("formandos"))->isEnabled());
+  EXPECT_TRUE(indice("formandos").flags() & Qt::ItemIsEnabled);
+  EXPECT_TRUE(indice("formandos").data(Qt::ToolTipRole).toString().isEmpty());
 
   // Typed one key at a time, as a user does: the list follows the core's search.
   QTest::keyClicks(tela->campoBusca(), QStringLiteral("parcela"));
@@ -111,6 +134,98 @@ TEST_F(Destino, SearchFiltersOnEveryKeystrokeAndUnavailableDestinationsCannotBeC
   EXPECT_EQ(tela->destinosVisiveis().size(), static_cast<qsizetype>(est.destinos));
 }
 
+TEST_F(Destino, CardsAreReadByNameAndChosenFromTheKeyboardOrTheirAccessibleAction) {
+  const auto grupos = catalogo::agruparCatalogo(catalogo::catalogoEmbutido().destinos);
+  ASSERT_GE(grupos.size(), 2u);
+  const auto& primeiro = grupos[0].destinos;
+  ASSERT_EQ(primeiro.size(), 7u);  // rows of 3, 3 and 1 cards
+  auto chave = [](const catalogo::Destino* d) { return QString::fromStdString(d->chave); };
+
+  // A screen reader finds a list of headings and cards, each named as it is shown.
+  QAccessibleInterface* l = QAccessible::queryAccessibleInterface(lista());
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->role(), QAccessible::List);
+  EXPECT_EQ(l->text(QAccessible::Name), QStringLiteral("Destinos"));
+  EXPECT_EQ(l->childCount(), static_cast<int>(grupos.size() + catalogo::catalogoEmbutido().destinos.size()));
+  EXPECT_EQ(l->child(0)->text(QAccessible::Name), QString::fromStdString(grupos[0].grupo));
+  EXPECT_FALSE(l->child(0)->state().focusable);
+  QAccessibleInterface* cartao = acessivel(tela->indiceDestino(chave(primeiro[1])));
+  ASSERT_NE(cartao, nullptr);
+  EXPECT_EQ(cartao->text(QAccessible::Name), QString::fromStdString(primeiro[1]->nome));
+  EXPECT_TRUE(
+      cartao->text(QAccessible::Description).startsWith(QString::fromStdString(primeiro[1]->descricao)));
+  EXPECT_TRUE(cartao->state().focusable);
+
+  // Tab from the search enters the list on its first card; the arrows move over the grid the
+  // way it is drawn, and never choose.
+  QTest::keyClick(tela->campoBusca(), Qt::Key_Tab);
+  ASSERT_TRUE(lista()->hasFocus());
+  EXPECT_EQ(lista()->currentIndex(), tela->indiceDestino(chave(primeiro[0])));
+  const QString ultimo = [&] {
+    QString r;
+    for (const auto& g : grupos)
+      for (const auto* d : g.destinos)
+        if (d->chave != "kids_criancas") r = chave(d);
+    return r;
+  }();
+  struct Caso {
+    std::vector<Qt::Key> teclas;
+    QString esperado;
+  };
+  const std::vector<Caso> casos = {
+      {{Qt::Key_Right}, chave(primeiro[1])},
+      {{Qt::Key_Left}, chave(primeiro[0])},
+      {{Qt::Key_Down}, chave(primeiro[3])},
+      {{Qt::Key_Right, Qt::Key_Down, Qt::Key_Down}, chave(primeiro[6])},           // a shorter row
+      {{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}, chave(grupos[1].destinos[0])},  // past a heading
+      {{Qt::Key_Down, Qt::Key_Up}, chave(primeiro[0])},
+      {{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right}, chave(primeiro[3])},
+      {{Qt::Key_End}, ultimo},
+      {{Qt::Key_PageDown, Qt::Key_PageUp}, chave(primeiro[0])},
+  };
+  for (const Caso& c : casos) {
+    QTest::keyClick(lista(), Qt::Key_Home);
+    for (Qt::Key k : c.teclas) QTest::keyClick(lista(), k);
+    EXPECT_EQ(lista()->currentIndex().data(ModeloDestinos::PapelChave).toString(), c.esperado)
+        << "teclas: " << c.teclas.size() << " até " << c.esperado.toStdString();
+  }
+  EXPECT_FALSE(estado().destino().has_value());
+
+  // Enter and Space choose the card with the focus.
+  QTest::keyClick(lista(), Qt::Key_Home);
+  QTest::keyClick(lista(), Qt::Key_Down);
+  QTest::keyClick(lista(), Qt::Key_Return);
+  ASSERT_TRUE(estado().destino().has_value());
+  EXPECT_EQ(QString::fromStdString(estado().destino()->chave), chave(primeiro[3]));
+  EXPECT_TRUE(marcado(tela->indiceDestino(chave(primeiro[3]))));
+  QTest::keyClick(lista(), Qt::Key_Right);
+  QTest::keyClick(lista(), Qt::Key_Space);
+  EXPECT_EQ(QString::fromStdString(estado().destino()->chave), chave(primeiro[4]));
+  EXPECT_FALSE(marcado(tela->indiceDestino(chave(primeiro[3]))));
+
+  // The select action of a card chooses it, as a screen reader user does; an unavailable
+  // card's does nothing.
+  QAccessibleInterface* cursos = acessivel(indice("cursos"));
+  ASSERT_NE(cursos, nullptr);
+  ASSERT_NE(cursos->actionInterface(), nullptr);
+  cursos->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  ASSERT_TRUE(esperar([&] { return estado().destino() && estado().destino()->chave == "cursos"; }));
+  EXPECT_TRUE(cursos->state().selected);
+  EXPECT_TRUE(cursos->state().checked);
+  acessivel(indice("kids_criancas"))->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  QTest::qWait(50);
+  EXPECT_EQ(estado().destino()->chave, "cursos");
+  EXPECT_TRUE(cursos->state().selected);
+
+  // The keyboard does not land on an unavailable card either.
+  tela->campoBusca()->setText(QStringLiteral("crian"));
+  ASSERT_EQ(tela->destinosVisiveis(), (QStringList{"formandos", "kids_criancas"}));
+  lista()->setFocus();
+  for (Qt::Key k : {Qt::Key_Home, Qt::Key_Right, Qt::Key_Down, Qt::Key_End}) QTest::keyClick(lista(), k);
+  EXPECT_EQ(lista()->currentIndex(), indice("formandos"));
+  teste::salvarCapturas(amb->janela.get(), QStringLiteral("destino-busca"));
+}
+
 TEST_F(Destino, ClassesInEveryAnswerShapeAreListedCleanedAndChosen) {
   for (const char* formato : {"lista", "turmas", "data", "dados"}) {
     SCOPED_TRACE(formato);
@@ -119,7 +234,8 @@ TEST_F(Destino, ClassesInEveryAnswerShapeAreListedCleanedAndChosen) {
     QSignalSpy turmas(tela, &TelaDestino::turmasAplicadas);
     escolher("formandos");
     EXPECT_EQ(estado().destino()->chave, "formandos");
-    EXPECT_TRUE(tela->botaoDestino(QStringLiteral("formandos"))->isChecked());
+    EXPECT_TRUE(marcado(indice("formandos")));
+    EXPECT_TRUE(lista()->selectionModel()->isSelected(indice("formandos")));
     ASSERT_TRUE(turmas.wait(15000));
     EXPECT_TRUE(tela->painelEscopo()->isVisible());
     EXPECT_EQ(tela->rotuloTurma()->text(), QStringLiteral("Turma (obrigatória)"));
@@ -244,7 +360,8 @@ TEST_F(Destino, APlatformDownOrAnsweringGarbageLeavesEverythingAvailableAndNoCla
   QSignalSpy lida(tela, &TelaDestino::disponibilidadeAplicada);
   amb->moldura->irPara(QStringLiteral("importar"));
   ASSERT_TRUE(lida.wait(15000));
-  EXPECT_TRUE(tela->botaoDestino(QStringLiteral("kids_criancas"))->isEnabled());
+  EXPECT_TRUE(indice("kids_criancas").flags() & Qt::ItemIsEnabled);
+  EXPECT_TRUE(indice("kids_criancas").data(ModeloDestinos::PapelEtiqueta).toString().isEmpty());
   QSignalSpy turmas(tela, &TelaDestino::turmasAplicadas);
   escolher("formandos");
   ASSERT_TRUE(turmas.wait(15000));
