@@ -24,6 +24,7 @@
 #include "ui/assistente/tela_execucao.h"
 #include "ui/assistente/tela_origem.h"
 #include "ui/assistente/tela_simulacao.h"
+#include "ui/catalogo/lista_destinos.h"
 #include "ui/catalogo/tela_destino.h"
 #include "ui/conciliacao/tela_conciliacao.h"
 #include "ui/kit/botao.h"
@@ -97,10 +98,10 @@ class JornadaConciliacao : public ::testing::Test {
 
     auto* telaDestino = qobject_cast<TelaDestino*>(assistente->telaAtual());
     ASSERT_NE(telaDestino, nullptr);
-    QPushButton* b = telaDestino->botaoDestino(QString::fromStdString(destino));
-    ASSERT_NE(b, nullptr);
-    ASSERT_TRUE(esperar([&] { return b->isVisible() && b->isEnabled(); }));
-    QTest::mouseClick(b, Qt::LeftButton);
+    ListaDestinos* lista = telaDestino->listaDestinos();
+    auto cartao = [&] { return telaDestino->indiceDestino(QString::fromStdString(destino)); };
+    ASSERT_TRUE(esperar([&] { return lista->isVisible() && (cartao().flags() & Qt::ItemIsEnabled); }));
+    QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualRect(cartao()).center());
     ASSERT_TRUE(amb->estado->destino());
     ASSERT_EQ(amb->estado->destino()->chave, destino);
     if (passo() == shell::ChavePasso::Destino) {
