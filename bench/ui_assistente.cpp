@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../tests/ui/apoio/apoio_ui.h"
 #include "host/http.h"
 #include "nucleo/api/cliente_api.h"
 #include "nucleo/banco/banco.h"
@@ -41,29 +42,18 @@ using namespace quarvo;
 
 namespace {
 
-// The longest time the UI thread went without serving a 5 ms timer; `aCada` runs on each tick.
-class Sonda : public QObject {
+// Runs `aCada` every 5 ms on the UI thread while it lives (sampling the screen's state).
+class Amostrador : public QObject {
  public:
-  explicit Sonda(std::function<void(qint64)> aCada = {}) : m_aCada(std::move(aCada)) {
+  explicit Amostrador(std::function<void()> aCada) {
     m_timer.setInterval(5);
     m_timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-      const qint64 agora = m_relogio.nsecsElapsed();
-      m_maximo = std::max(m_maximo, agora - m_ultimo);
-      m_ultimo = agora;
-      if (m_aCada) m_aCada(agora);
-    });
-    m_relogio.start();
+    QObject::connect(&m_timer, &QTimer::timeout, this, std::move(aCada));
     m_timer.start();
   }
-  double maximoMs() const { return double(std::max(m_maximo, m_relogio.nsecsElapsed() - m_ultimo)) / 1e6; }
 
  private:
-  std::function<void(qint64)> m_aCada;
   QTimer m_timer;
-  QElapsedTimer m_relogio;
-  qint64 m_ultimo = 0;
-  qint64 m_maximo = 0;
 };
 
 double segundos(std::chrono::steady_clock::time_point desde) {
@@ -134,21 +124,20 @@ int main(int argc, char** argv) {
   janela.show();
   QTest::qWait(100);
 
-  // The simulation; the progress is sampled on each probe tick.
+  // The simulation; the progress is sampled every 5 ms.
   int percentual = -1;
-  qint64 ultimaMudanca = 0, maiorIntervalo = 0, inicio = -1;
+  double ultimaMudanca = 0, maiorIntervalo = 0;
   int atualizacoes = 0;
-  Sonda sonda([&](qint64 agora) {
-    if (inicio < 0) inicio = agora;
-    if (!simulacao->simulando()) return;
-    if (simulacao->percentual() != percentual) {
-      percentual = simulacao->percentual();
-      maiorIntervalo = std::max(maiorIntervalo, agora - std::max(ultimaMudanca, inicio));
-      ultimaMudanca = agora;
-      ++atualizacoes;
-    }
-  });
   auto t0 = std::chrono::steady_clock::now();
+  teste::SondaLatencia sonda;
+  Amostrador progresso([&] {
+    if (!simulacao->simulando() || simulacao->percentual() == percentual) return;
+    const double agora = segundos(t0);
+    percentual = simulacao->percentual();
+    maiorIntervalo = std::max(maiorIntervalo, agora - ultimaMudanca);
+    ultimaMudanca = agora;
+    ++atualizacoes;
+  });
   simulacao->simular();
   QTest::qWaitFor([&] { return !simulacao->simulando(); }, 3'600'000);
   const double tSimulacao = segundos(t0);
@@ -162,7 +151,7 @@ int main(int argc, char** argv) {
     std::printf(
         "[figura] simular pela tela: %.3f s, %d atualizações de progresso (maior intervalo %.0f ms), maior "
         "trava da interface %.1f ms; %lld válidas, %lld com erro\n",
-        tSimulacao, atualizacoes, double(maiorIntervalo) / 1e6, sonda.maximoMs(),
+        tSimulacao, atualizacoes, maiorIntervalo * 1000, sonda.maximoMs(),
         static_cast<long long>(estado->simulacao()->validas),
         static_cast<long long>(estado->simulacao()->comErro));
   } else {
@@ -171,7 +160,8 @@ int main(int argc, char** argv) {
     l->addWidget(execucao);
     QTest::qWait(100);
     double tPreparo = -1;
-    Sonda sondaEnvio([&](qint64) {
+    teste::SondaLatencia sondaEnvio;
+    Amostrador preparo([&] {
       if (tPreparo < 0 && execucao->estado() == ui::TelaExecucao::Estado::executando) tPreparo = segundos(t0);
     });
     t0 = std::chrono::steady_clock::now();

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <string>
 
+#include "../tests/ui/apoio/apoio_ui.h"
 #include "host/arquivos.h"
 #include "nucleo/leitura/gerar_planilha.h"
 #include "nucleo/shell/fluxo_importacao.h"
@@ -34,29 +35,6 @@ namespace fs = std::filesystem;
 using namespace quarvo;
 
 namespace {
-
-// The longest time the UI thread went without serving a 5 ms timer.
-class Sonda : public QObject {
- public:
-  Sonda() {
-    m_timer.setInterval(5);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-      const qint64 agora = m_relogio.nsecsElapsed();
-      m_maximo = std::max(m_maximo, agora - m_ultimo);
-      m_ultimo = agora;
-    });
-    m_relogio.start();
-    m_timer.start();
-  }
-  double maximoMs() const { return double(std::max(m_maximo, m_relogio.nsecsElapsed() - m_ultimo)) / 1e6; }
-
- private:
-  QTimer m_timer;
-  QElapsedTimer m_relogio;
-  qint64 m_ultimo = 0;
-  qint64 m_maximo = 0;
-};
 
 double rssMiB() {
   std::ifstream f("/proc/self/status");
@@ -113,7 +91,7 @@ struct Medida {
 // Runs `acao` on the screen and waits for its opening to end.
 Medida medir(ui::TelaOrigem& tela, const std::function<void()>& acao) {
   const double antes = rssMiB();
-  Sonda sonda;
+  teste::SondaLatencia sonda;
   const auto t0 = std::chrono::steady_clock::now();
   acao();
   QTest::qWaitFor([&] { return !tela.ocupado(); }, 600000);
