@@ -43,6 +43,16 @@ inline void salvarCapturas(QWidget* w, const QString& tela, const std::function<
   ui::kit::GerenciadorTema::instancia().escolher(PreferenciaTema::Escuro);
 }
 
+// The figures (kit::Figura) under `w` as "label=value", read from their accessible names
+// ("Com erro: 30" gives "Com erro=30").
+inline QStringList figuras(QWidget* w) {
+  QStringList r;
+  for (auto* f : w->findChildren<QWidget*>(QStringLiteral("Figura")))
+    if (!f->accessibleName().isEmpty())
+      r << f->accessibleName().replace(QStringLiteral(": "), QStringLiteral("="));
+  return r;
+}
+
 inline bool esperar(const std::function<bool()>& condicao, int ms = 15000) {
   return QTest::qWaitFor(condicao, ms);
 }

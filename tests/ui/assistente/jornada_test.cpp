@@ -37,15 +37,6 @@ QPushButton* botao(QWidget* dono, const QString& nome) {
   return nullptr;
 }
 
-// Each figure of the simulation as "label=value".
-QStringList figuras(QWidget* w) {
-  QStringList r;
-  for (auto* f : w->findChildren<QWidget*>(QStringLiteral("Figura")))
-    if (!f->accessibleName().isEmpty())
-      r << f->accessibleName().replace(QStringLiteral(": "), QStringLiteral("="));
-  return r;
-}
-
 class Jornada : public ::testing::Test {
  protected:
   void SetUp() override { amb = std::make_unique<teste::AmbienteAssistente>(); }
@@ -131,7 +122,7 @@ TEST_F(Jornada, DaTelaInicialAteImportacaoConcluida) {
   QTest::mouseClick(simulacao->botaoSimular(), Qt::LeftButton);
   ASSERT_TRUE(
       esperar([&] { return amb->estado->simulacao().has_value() && !simulacao->simulando(); }, 60000));
-  const QStringList f = figuras(simulacao);
+  const QStringList f = teste::figuras(simulacao);
   for (const char* esperado : {"Prontas para importar=12", "Com erro=0", "Repetidas no arquivo=0"})
     EXPECT_TRUE(f.contains(QString::fromUtf8(esperado))) << esperado << " em " << f.join(", ").toStdString();
   teste::salvarCapturas(amb->janela.get(), QStringLiteral("jornada-simulacao"));

@@ -20,15 +20,6 @@ namespace {
 
 using ui::TelaSimulacao;
 
-QStringList figuras(QWidget* w) {
-  QStringList r;
-  // Each figure is named by its label and value ("Com erro: 30").
-  for (auto* f : w->findChildren<QWidget*>(QStringLiteral("Figura")))
-    if (!f->accessibleName().isEmpty())
-      r << f->accessibleName().replace(QStringLiteral(": "), QStringLiteral("="));
-  return r;
-}
-
 QStringList textos(QWidget* w, const QString& nome) {
   QStringList r;
   for (auto* l : w->findChildren<QLabel*>(nome)) r << l->text();
