@@ -116,8 +116,12 @@ void compararComNova(QWidget* trocada, QWidget* nova, const char* quando) {
       EXPECT_EQ(a[i]->palette().color(papel), b[i]->palette().color(papel)) << papel;
     // A scroll area keeps its content's size from before, and a hidden widget was never laid
     // out: Qt leaves those to history with any way of restyling.
-    if (!qobject_cast<QAbstractScrollArea*>(a[i])) EXPECT_EQ(a[i]->sizeHint(), b[i]->sizeHint());
-    if (a[i]->isVisibleTo(trocada)) EXPECT_EQ(a[i]->geometry(), b[i]->geometry());
+    if (!qobject_cast<QAbstractScrollArea*>(a[i])) {
+      EXPECT_EQ(a[i]->sizeHint(), b[i]->sizeHint());
+    }
+    if (a[i]->isVisibleTo(trocada)) {
+      EXPECT_EQ(a[i]->geometry(), b[i]->geometry());
+    }
   }
   EXPECT_TRUE(trocada->grab().toImage() == nova->grab().toImage());
 }
