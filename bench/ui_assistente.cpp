@@ -139,7 +139,8 @@ int main(int argc, char** argv) {
     ++atualizacoes;
   });
   simulacao->simular();
-  QTest::qWaitFor([&] { return !simulacao->simulando(); }, 3'600'000);
+  if (!QTest::qWaitFor([&] { return !simulacao->simulando(); }, 3'600'000))
+    std::fprintf(stderr, "a simulação não terminou em uma hora\n");
   const double tSimulacao = segundos(t0);
   if (!estado->simulacao()) {
     std::fprintf(
@@ -166,13 +167,14 @@ int main(int argc, char** argv) {
     });
     t0 = std::chrono::steady_clock::now();
     execucao->iniciar();
-    QTest::qWaitFor(
+    const bool terminou = QTest::qWaitFor(
         [&] {
           const auto e = execucao->estado();
           return e == ui::TelaExecucao::Estado::concluido || e == ui::TelaExecucao::Estado::cancelado ||
                  (e == ui::TelaExecucao::Estado::pronto && segundos(t0) > 1);
         },
         3'600'000);
+    if (!terminou) std::fprintf(stderr, "a execução não terminou em uma hora\n");
     const double tEnvio = segundos(t0);
     const auto& p = execucao->progresso();
     std::printf(

@@ -94,7 +94,8 @@ Medida medir(ui::TelaOrigem& tela, const std::function<void()>& acao) {
   teste::SondaLatencia sonda;
   const auto t0 = std::chrono::steady_clock::now();
   acao();
-  QTest::qWaitFor([&] { return !tela.ocupado(); }, 600000);
+  if (!QTest::qWaitFor([&] { return !tela.ocupado(); }, 600000))
+    std::fprintf(stderr, "a abertura não terminou em 10 minutos\n");
   const double s = segundos(t0);
   return {s, sonda.maximoMs(), rssMiB() - antes};
 }
