@@ -280,7 +280,9 @@ TEST_F(Limites, InterrompeEntreBlocos) {
     const auto r = simularImportacao(o, ctx, op);
     EXPECT_EQ(r.total, 20) << threads;
     EXPECT_EQ(r.chavesDedupe.size(), 20u) << threads;
-    if (threads == 1) EXPECT_EQ(o.leituras.size(), 2u);
+    if (threads == 1) {
+      EXPECT_EQ(o.leituras.size(), 2u);
+    }
   }
   std::atomic<bool> jaParado{true};
   OpcoesSimulacao op;
