@@ -6,13 +6,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "nucleo/mapeamento/condicao.h"
 #include "nucleo/shell/importacao_provider.h"
 #include "ui/kit/medidas.h"
+#include "ui/kit/pagina_rolavel.h"
 #include "ui/kit/painel.h"
 #include "ui/shell/moldura.h"
 
@@ -88,18 +88,10 @@ void TelaRegras::mudarRegras(F&& f) {
 
 TelaRegras::TelaRegras(Moldura& moldura, QWidget* pai) : QWidget(pai), m_estado(moldura.contexto().estado) {
   setObjectName(QStringLiteral("TelaRegras"));
-  auto* raiz = new QVBoxLayout(this);
-  raiz->setContentsMargins(0, 0, 0, 0);
-  auto* rolagem = new QScrollArea;
-  rolagem->setWidgetResizable(true);
-  rolagem->setFrameShape(QFrame::NoFrame);
-  raiz->addWidget(rolagem);
-  auto* pagina = new QWidget;
-  pagina->setProperty("papel", "fundo");
-  rolagem->setWidget(pagina);
-  auto* v = new QVBoxLayout(pagina);
-  v->setContentsMargins(kit::espaco::xl, kit::espaco::xl, kit::espaco::xl, kit::espaco::lg);
-  v->setSpacing(kit::espaco::lg);
+  const kit::PaginaRolavel corpo = kit::paginaRolavel(
+      this, {kit::espaco::xl, kit::espaco::xl, kit::espaco::xl, kit::espaco::lg}, kit::espaco::lg, 0);
+  corpo.coluna->setProperty("papel", "fundo");
+  QVBoxLayout* v = corpo.layout;
   auto* titulo = new QLabel(QStringLiteral("Regras da importação"));
   titulo->setProperty("papel", "titulo");
   auto* sub = new QLabel(QStringLiteral("Como gravar, o que fazer com repetidos e como reagir a erros"));

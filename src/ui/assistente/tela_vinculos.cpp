@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStringListModel>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -14,6 +13,7 @@
 #include "nucleo/shell/importacao_provider.h"
 #include "ui/kit/etiquetas.h"
 #include "ui/kit/medidas.h"
+#include "ui/kit/pagina_rolavel.h"
 #include "ui/kit/painel.h"
 #include "ui/kit/paleta.h"
 #include "ui/kit/segundo_plano.h"
@@ -183,18 +183,10 @@ void DelegadoVinculos::setModelData(QWidget* editor, QAbstractItemModel* modelo,
 TelaVinculos::TelaVinculos(Moldura& moldura, QWidget* pai)
     : QWidget(pai), m_moldura(moldura), m_estado(moldura.contexto().estado) {
   setObjectName(QStringLiteral("TelaVinculos"));
-  auto* raiz = new QVBoxLayout(this);
-  raiz->setContentsMargins(0, 0, 0, 0);
-  auto* rolagem = new QScrollArea;
-  rolagem->setWidgetResizable(true);
-  rolagem->setFrameShape(QFrame::NoFrame);
-  raiz->addWidget(rolagem);
-  auto* pagina = new QWidget;
-  pagina->setProperty("papel", "fundo");
-  rolagem->setWidget(pagina);
-  auto* v = new QVBoxLayout(pagina);
-  v->setContentsMargins(kit::espaco::xl, kit::espaco::xl, kit::espaco::xl, kit::espaco::lg);
-  v->setSpacing(kit::espaco::lg);
+  const kit::PaginaRolavel corpo = kit::paginaRolavel(
+      this, {kit::espaco::xl, kit::espaco::xl, kit::espaco::xl, kit::espaco::lg}, kit::espaco::lg, 0);
+  corpo.coluna->setProperty("papel", "fundo");
+  QVBoxLayout* v = corpo.layout;
   auto* titulo = new QLabel(QStringLiteral("De → Para"));
   titulo->setProperty("papel", "titulo");
   m_subtitulo = new QLabel;
