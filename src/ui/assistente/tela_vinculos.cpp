@@ -282,6 +282,8 @@ void TelaVinculos::carregar() {
       [this, geracao](Resultado r) {
         if (geracao != m_geracao) return;
         m_carregando = false;
+        // Cleared first: the links set below rebuild the panels once, through the subscription.
+        m_desenhado.clear();
         for (auto& [campo, regs] : r.registros)
           m_registros[campo] = std::make_shared<const shell::RegistrosVinculo>(std::move(regs));
         if (m_estado->lookups() == r.antes) {
@@ -292,7 +294,6 @@ void TelaVinculos::carregar() {
           for (const auto& [campo, p] : m_registros) regs[campo] = *p;
           shell::vincularCamposSemEntrada(*m_estado, regs);
         }
-        m_desenhado.clear();
         montar();
         emit carregado();
       },

@@ -538,6 +538,8 @@ TEST_F(PassosMapeamento, Figuras) {
   teste::SondaLatencia sonda;
   janela.show();
   ASSERT_TRUE(esperar([&] { return !vinculos->carregando(); }, 600000));
+  // The panels built from the records are laid out and painted within the measure.
+  QTest::qWait(300);
   std::printf("[figura] maior parada do laço de eventos com 3 campos de 5.000 registros: %.1f ms\n",
               sonda.maximoMs());
 }
