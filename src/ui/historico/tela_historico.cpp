@@ -133,7 +133,7 @@ TelaHistorico::TelaHistorico(DetalheJob::Servicos servicos, std::function<QStrin
   m_tabela->setColumnWidth(cModo, 90);
   m_tabela->setColumnWidth(cStatus, 120);
   m_tabela->setColumnWidth(cLinhas, 90);
-  m_tabela->setColumnWidth(cQuando, 130);
+  m_tabela->setColumnWidth(cQuando, 160);  // "30 de set. de 2026" whole
   m_tabela->setColumnWidth(cAcoes, 150);
   connect(m_tabela, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
     if (i.isValid()) abrirDetalhe(m_modelo->linha(i.row()).id);
