@@ -18,22 +18,19 @@ void carregarAvatar(kit::Avatar* avatar, const std::string& endereco) {
   emSegundoPlano(
       avatar,
       [endereco]() -> std::string {
-        try {
-          host::RequisicaoHttp r;
-          r.url = endereco;
-          const auto resp =
-              host::enviarHttp(r, [](std::string_view url) { return host::enderecoPermitido(url); });
-          if (resp.status >= 200 && resp.status < 300) return resp.corpo;
-        } catch (...) {
-        }
-        return {};
+        host::RequisicaoHttp r;
+        r.url = endereco;
+        const auto resp =
+            host::enviarHttp(r, [](std::string_view url) { return host::enderecoPermitido(url); });
+        return resp.status >= 200 && resp.status < 300 ? resp.corpo : std::string();
       },
       [alvo](std::string bytes) {
         if (!alvo || bytes.empty()) return;
         QPixmap p;
         if (p.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<uint>(bytes.size())))
           alvo->definirImagem(p);
-      });
+      },
+      [](const QString&) {});  // a picture that cannot be fetched leaves the initials
 }
 
 }  // namespace quarvo::ui

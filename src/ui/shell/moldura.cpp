@@ -366,23 +366,19 @@ void Moldura::atualizarBadge() {
   const int geracao = ++m_geracaoBadge;
   auto dados = m_contexto.dados;
   emSegundoPlano(
-      this,
-      [dados] {
-        if (!dados) return 0;
-        try {
-          return static_cast<int>(dados->jobsRetomaveis().size());
-        } catch (...) {
-          return 0;  // a list that fails to load counts as empty
-        }
-      },
-      [this, geracao](int n) {
-        if (geracao != m_geracaoBadge) return;
-        m_badge->definirNumero(n);
-        QWidget* b = m_botoes.value(QStringLiteral("historico"));
-        m_badge->adjustSize();
-        m_badge->move(b->width() - m_badge->width() - 2, 2);
-        emit badgeAtualizado(n);
-      });
+      this, [dados] { return dados ? static_cast<int>(dados->jobsRetomaveis().size()) : 0; },
+      [this, geracao](int n) { mostrarBadge(geracao, n); },
+      // A list that fails to load counts as empty.
+      [this, geracao](const QString&) { mostrarBadge(geracao, 0); });
+}
+
+void Moldura::mostrarBadge(int geracao, int n) {
+  if (geracao != m_geracaoBadge) return;
+  m_badge->definirNumero(n);
+  QWidget* b = m_botoes.value(QStringLiteral("historico"));
+  m_badge->adjustSize();
+  m_badge->move(b->width() - m_badge->width() - 2, 2);
+  emit badgeAtualizado(n);
 }
 
 void Moldura::novaImportacao() {

@@ -116,6 +116,7 @@ class Moldura : public QWidget {
   QWidget* montarBarra();
   void montarMenu();
   void atualizarBadge();
+  void mostrarBadge(int geracao, int n);
   void posicionarMenu();
   void ajustarBarra();
   void aplicarCompactacao(int nivel);

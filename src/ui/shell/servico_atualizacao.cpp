@@ -14,11 +14,6 @@ namespace quarvo::ui {
 
 namespace {
 
-struct ResultadoVerificacao {
-  std::optional<host::Atualizacao> atualizacao;
-  std::optional<std::string> erro;
-};
-
 class FacilidadePrograma : public FacilidadeAtualizacao {
  public:
   explicit FacilidadePrograma(host::ConfigAtualizador c)
@@ -90,32 +85,24 @@ void ServicoAtualizacao::checkNow(bool silencioso) {
   emit mudou();
   auto facilidade = m_facilidade;
   emSegundoPlano(
-      this,
-      [facilidade] {
-        ResultadoVerificacao r;
-        try {
-          r.atualizacao = facilidade->verificar();
-        } catch (const std::exception& e) {
-          r.erro = e.what();
-        } catch (...) {
-          r.erro = "erro desconhecido";
-        }
-        return r;
-      },
-      [this, silencioso](ResultadoVerificacao r) {
-        if (r.erro) {
-          std::cerr << "[updater] falha ao verificar atualizações: " << *r.erro << std::endl;
-          if (!silencioso && m_notificacoes)
-            m_notificacoes->notificar(QStringLiteral("Não foi possível verificar atualizações."),
-                                      kit::TipoNotificacao::Erro);
-        } else if (r.atualizacao) {
-          m_atualizacao = r.atualizacao;
+      this, [facilidade] { return facilidade->verificar(); },
+      [this, silencioso](std::optional<host::Atualizacao> atualizacao) {
+        if (atualizacao) {
+          m_atualizacao = std::move(atualizacao);
           m_baixado = m_total = 0;
           m_estado = Estado::Disponivel;
         } else if (!silencioso && m_notificacoes) {
           m_notificacoes->notificar(QStringLiteral("Você já está na versão mais recente."),
                                     kit::TipoNotificacao::Sucesso);
         }
+        m_checking = false;
+        emit mudou();
+      },
+      [this, silencioso](const QString& erro) {
+        std::cerr << "[updater] falha ao verificar atualizações: " << erro.toStdString() << std::endl;
+        if (!silencioso && m_notificacoes)
+          m_notificacoes->notificar(QStringLiteral("Não foi possível verificar atualizações."),
+                                    kit::TipoNotificacao::Erro);
         m_checking = false;
         emit mudou();
       });
@@ -151,27 +138,16 @@ void ServicoAtualizacao::instalar() {
         },
         Qt::QueuedConnection);
   };
+  // The end is queued after the progress events sent before it, so the bar ends at its last value.
   emSegundoPlano(
-      qApp,
-      [facilidade, a, progresso]() -> std::optional<std::string> {
-        try {
-          facilidade->baixarEInstalar(a, progresso);
-          return std::nullopt;
-        } catch (const std::exception& e) {
-          return std::string(e.what());
-        } catch (...) {
-          return std::string("erro desconhecido");
-        }
+      qApp, [facilidade, a, progresso] { facilidade->baixarEInstalar(a, progresso); },
+      [eu] {
+        if (eu) eu->definirEstado(Estado::Pronto);
       },
-      [eu](std::optional<std::string> erro) {
-        // Queued after the progress events sent before it, so the bar ends at its last value.
+      [eu](const QString& erro) {
         if (!eu) return;
-        if (erro) {
-          std::cerr << "[updater] falha ao instalar: " << *erro << std::endl;
-          eu->definirEstado(Estado::Erro);
-        } else {
-          eu->definirEstado(Estado::Pronto);
-        }
+        std::cerr << "[updater] falha ao instalar: " << erro.toStdString() << std::endl;
+        eu->definirEstado(Estado::Erro);
       });
 }
 

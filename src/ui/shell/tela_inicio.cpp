@@ -11,6 +11,8 @@
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <memory>
+#include <optional>
 
 #include "nucleo/catalogo/catalogo.h"
 #include "nucleo/comum/texto.h"
@@ -175,31 +177,37 @@ void TelaInicio::showEvent(QShowEvent* e) {
 void TelaInicio::recarregar() {
   const int geracao = ++m_geracao;
   auto dados = m_dados;
-  struct Listas {
-    std::vector<JobRetomavel> jobs;
-    std::vector<TemplateResumo> templates;
+  struct Leitura {
+    std::optional<std::vector<JobRetomavel>> jobs;
+    std::optional<std::vector<TemplateResumo>> templates;
   };
+  auto leitura = std::make_shared<Leitura>();
+  auto chegou = [this, geracao, leitura] {
+    if (geracao != m_geracao) return;  // a newer reading is on its way
+    if (!leitura->jobs || !leitura->templates) return;
+    aplicar(*leitura->jobs, *leitura->templates);
+    emit recarregado();
+  };
+  // Each list that fails to load shows as empty on its own; home still shows the other one.
   emSegundoPlano(
-      this,
-      [dados] {
-        Listas l;
-        if (!dados) return l;
-        try {
-          l.jobs = dados->jobsRetomaveis();
-        } catch (...) {
-          l.jobs.clear();
-        }
-        try {
-          l.templates = dados->templates();
-        } catch (...) {
-          l.templates.clear();
-        }
-        return l;
+      this, [dados] { return dados ? dados->jobsRetomaveis() : std::vector<JobRetomavel>{}; },
+      [leitura, chegou](std::vector<JobRetomavel> jobs) {
+        leitura->jobs = std::move(jobs);
+        chegou();
       },
-      [this, geracao](Listas l) {
-        if (geracao != m_geracao) return;  // a newer reading is on its way
-        aplicar(l.jobs, l.templates);
-        emit recarregado();
+      [leitura, chegou](const QString&) {
+        leitura->jobs.emplace();
+        chegou();
+      });
+  emSegundoPlano(
+      this, [dados] { return dados ? dados->templates() : std::vector<TemplateResumo>{}; },
+      [leitura, chegou](std::vector<TemplateResumo> templates) {
+        leitura->templates = std::move(templates);
+        chegou();
+      },
+      [leitura, chegou](const QString&) {
+        leitura->templates.emplace();
+        chegou();
       });
 }
 

@@ -13,7 +13,7 @@ class DadosFalsos : public ui::DadosInicio {
  public:
   std::vector<ui::JobRetomavel> jobsRetomaveis() override {
     std::lock_guard t(m);
-    if (falhar) throw std::runtime_error("banco indisponível");
+    if (falhar || falharJobs) throw std::runtime_error("banco indisponível");
     return jobs;
   }
   std::vector<ui::TemplateResumo> templates() override {
@@ -27,6 +27,7 @@ class DadosFalsos : public ui::DadosInicio {
   }
   std::mutex m;
   bool falhar = false;
+  bool falharJobs = false;  // only the resumable jobs' list fails
   std::vector<ui::JobRetomavel> jobs;
   std::vector<ui::TemplateResumo> modelos;
 };

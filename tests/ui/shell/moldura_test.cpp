@@ -338,15 +338,29 @@ TEST_F(Frame, HomeShowsStatisticsInterruptedImportsAndRecentTemplates) {
   EXPECT_EQ(m->jobPedido(), QStringLiteral("7"));
 }
 
-TEST_F(Frame, HomeWithoutDataShowsOnlyTheCards) {
-  dados->falhar = true;
-  auto m = criar();
-  QSignalSpy recarregado(m->inicio(), &TelaInicio::recarregado);
-  m->inicio()->recarregar();
-  ASSERT_TRUE(esperar([&] { return recarregado.count() > 0; }));
-  EXPECT_FALSE(m->inicio()->painelInterrompidas()->isVisible());
-  EXPECT_FALSE(m->inicio()->painelTemplates()->isVisible());
-  quarvo::teste::salvarCapturas(m.get(), QStringLiteral("inicio-vazio"));
+TEST_F(Frame, HomeShowsEachListThatLoadsAndHidesOneThatFails) {
+  dados->definirJobs({quarvo::teste::job("7", "Formandos", "formandos")});
+  TemplateResumo t;
+  t.id = "1";
+  t.nome = "Modelo";
+  t.destinoChave = "formandos";
+  dados->modelos.push_back(t);
+  struct Caso {
+    bool falhaTudo, falhaJobs, interrompidas, templates;
+  };
+  for (const Caso c :
+       {Caso{false, false, true, true}, Caso{false, true, false, true}, Caso{true, false, false, false}}) {
+    SCOPED_TRACE(::testing::Message() << c.falhaTudo << c.falhaJobs);
+    dados->falhar = c.falhaTudo;
+    dados->falharJobs = c.falhaJobs;
+    auto m = criar();
+    QSignalSpy recarregado(m->inicio(), &TelaInicio::recarregado);
+    m->inicio()->recarregar();
+    ASSERT_TRUE(esperar([&] { return recarregado.count() > 0; }));
+    EXPECT_EQ(m->inicio()->painelInterrompidas()->isVisible(), c.interrompidas);
+    EXPECT_EQ(m->inicio()->painelTemplates()->isVisible(), c.templates);
+    if (c.falhaTudo) quarvo::teste::salvarCapturas(m.get(), QStringLiteral("inicio-vazio"));
+  }
 }
 
 TEST_F(Frame, PaletteScreenshot) {
