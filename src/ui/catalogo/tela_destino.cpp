@@ -71,7 +71,7 @@ class BotaoComposto : public QPushButton {
     auto* h = new QHBoxLayout();
     h->setSpacing(8);
     auto* l = new QLabel(texto, this);
-    l->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    l->setProperty("papel", "forte");
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
     h->addWidget(l);
     auto* tag = new kit::Tag(QString(), tom, this);
@@ -132,7 +132,7 @@ TelaDestino::TelaDestino(Moldura& moldura, QWidget* pai)
   m_escopo = new kit::Painel(QStringLiteral("Escopo da importação"), coluna);
   m_escopo->setObjectName(QStringLiteral("PainelEscopo"));
   m_rotuloTurma = new QLabel(m_escopo);
-  m_rotuloTurma->setStyleSheet(QStringLiteral("font-weight: 600;"));
+  m_rotuloTurma->setProperty("papel", "forte");
   m_escopo->conteudo()->addWidget(m_rotuloTurma);
   m_turmas = new QComboBox(m_escopo);
   m_turmas->setObjectName(QStringLiteral("SeletorTurma"));
@@ -187,7 +187,7 @@ TelaDestino::TelaDestino(Moldura& moldura, QWidget* pai)
   vt->setContentsMargins(0, 8, 0, 0);
   vt->setSpacing(8);
   auto* rotuloTemplates = new QLabel(QStringLiteral("Templates salvos para este destino"), m_areaTemplates);
-  rotuloTemplates->setStyleSheet(QStringLiteral("font-weight: 600;"));
+  rotuloTemplates->setProperty("papel", "forte");
   vt->addWidget(rotuloTemplates);
   auto* ajudaTemplates = new QLabel(
       QStringLiteral(

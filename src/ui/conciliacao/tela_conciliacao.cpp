@@ -252,7 +252,7 @@ TelaConciliacao::TelaConciliacao(Servicos servicos, QWidget* pai)
   vp->setContentsMargins(0, 4, 0, 0);
   vp->setSpacing(6);
   m_textoProgresso = new QLabel(m_progresso);
-  m_textoProgresso->setStyleSheet(QStringLiteral("font-weight: 600;"));
+  m_textoProgresso->setProperty("papel", "forte");
   vp->addWidget(m_textoProgresso);
   m_barraProgresso = new kit::BarraProgresso(m_progresso);
   vp->addWidget(m_barraProgresso);
@@ -505,7 +505,7 @@ void TelaConciliacao::aplicarAreas() {
     auto* textos = new QVBoxLayout();
     textos->setSpacing(2);
     auto* nome = new QLabel(q(a.nome), item);
-    nome->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    nome->setProperty("papel", "forte");
     textos->addWidget(nome);
     auto* data = new QLabel(q(dataCurta(a.atualizadoEm)), item);
     data->setProperty("papel", "fraco");
@@ -613,13 +613,7 @@ void TelaConciliacao::aplicarArea(const DadosArea& d) {
     const long long valores[] = {a.cargas, a.registros,         a.prontos,
                                  comErro,  a.pendenciasVinculo, a.duplicadosEntreCargas};
     for (int i = 0; i < 6; ++i) m_figuras[i]->definirValor(milhares(valores[i]));
-    for (int i : {4, 5}) {
-      auto* valor = m_figuras[i]->findChild<QLabel*>();
-      if (valor)
-        valor->setStyleSheet(
-            QStringLiteral("font-size: 28px; font-weight: 700; color: %1;")
-                .arg(kit::corDe(valores[i] > 0 ? kit::Cor::Erro : kit::Cor::Sucesso).name()));
-    }
+    for (int i : {4, 5}) m_figuras[i]->definirTom(valores[i] > 0 ? kit::Tom::Erro : kit::Tom::Sucesso);
   }
   m_painelCargas->titulo()->setText(QStringLiteral("Cargas temporárias (%1)").arg(m_cargas.size()));
   m_modeloCargas->definir(m_cargas);
@@ -1015,7 +1009,7 @@ void TelaConciliacao::montarEditor() {
   m_textoEditor = new QPlainTextEdit(m_editor->cartao());
   m_textoEditor->setAccessibleName(QStringLiteral("Registro"));
   m_textoEditor->setMinimumHeight(300);
-  m_textoEditor->setStyleSheet(QStringLiteral("font-family: monospace;"));
+  m_textoEditor->setProperty("papel", "codigo");
   m_editor->corpo()->addWidget(m_textoEditor);
   auto* ajuda = new QLabel(
       QStringLiteral("Ao salvar, os campos obrigatórios e formatos do destino serão validados novamente."),

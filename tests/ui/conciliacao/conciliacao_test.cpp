@@ -142,6 +142,9 @@ TEST_F(Conciliacao, AreaFicaProntaSoQuandoAAnaliseFicaPronta) {
                                                       "vínculo(s) e 0 duplicidade(s) entre cargas."));
   EXPECT_EQ(figuras(*t), (QStringList{"Cargas=2", "Registros temporários=3", "Prontos=3", "Com erro=0",
                                       "Vínculos pendentes=1", "Duplicados entre cargas=0"}));
+  // Pending links and cross-load duplicates in the error colour when there are any.
+  EXPECT_EQ(t->figura(4)->tom(), ui::kit::Tom::Erro);
+  EXPECT_EQ(t->figura(5)->tom(), ui::kit::Tom::Sucesso);
   EXPECT_FALSE(t->botaoImportar()->isEnabled());
   ASSERT_EQ(t->vinculos().size(), 1u);
   const QModelIndex resultado = t->tabelaVinculos()->model()->index(0, 3);
