@@ -31,6 +31,7 @@
 #include "ui/assistente/modelo_amostra.h"
 #include "ui/kit/caixa_numero.h"
 #include "ui/kit/cores.h"
+#include "ui/kit/estilo.h"
 #include "ui/kit/icones.h"
 #include "ui/kit/notificacoes.h"
 #include "ui/kit/pagina_rolavel.h"
@@ -160,11 +161,7 @@ class AreaEscolha : public QFrame {
       if (u.isLocalFile()) return u.toLocalFile();
     return {};
   }
-  void destacar(bool sim) {
-    setProperty("arrastando", sim);
-    style()->unpolish(this);
-    style()->polish(this);
-  }
+  void destacar(bool sim) { kit::definirPropriedadeEstilo(this, "arrastando", sim); }
   kit::Spinner* m_spinner;
 };
 

@@ -30,6 +30,7 @@
 #include "ui/kit/cores.h"
 #include "ui/kit/delegado_tag.h"
 #include "ui/kit/dialogo_modal.h"
+#include "ui/kit/estilo.h"
 #include "ui/kit/etiquetas.h"
 #include "ui/kit/figura.h"
 #include "ui/kit/icones.h"
@@ -604,10 +605,7 @@ void TelaConciliacao::aplicarArea(const DadosArea& d) {
                   .arg(milhares(comErro), milhares(a.pendenciasVinculo), milhares(a.duplicadosEntreCargas));
       papel = "caixaErro";
     }
-    // The look first, then the text: the label measures itself with its new padding.
-    m_aviso->setProperty("papel", papel);
-    m_aviso->style()->unpolish(m_aviso);
-    m_aviso->style()->polish(m_aviso);
+    kit::definirPropriedadeEstilo(m_aviso, "papel", QString::fromLatin1(papel));
     m_aviso->setText(aviso);
     m_aviso->setVisible(!m_aviso->text().isEmpty());
     const long long valores[] = {a.cargas, a.registros,         a.prontos,

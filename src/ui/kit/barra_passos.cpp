@@ -6,6 +6,7 @@
 #include <QStyle>
 
 #include "ui/kit/cores.h"
+#include "ui/kit/estilo.h"
 #include "ui/kit/icones.h"
 #include "ui/kit/tema.h"
 
@@ -57,12 +58,7 @@ void BarraPassos::atualizar() {
     const bool atual = i == m_atual;
     const bool feito = !atual && i < m_concluidos;
     const char* estado = atual ? "atual" : (feito ? "feito" : "");
-    if (b->property("estadoPasso").toString() != QLatin1String(estado)) {
-      b->setProperty("estadoPasso", estado);
-      // A dynamic property changes the look only once the style is applied again.
-      b->style()->unpolish(b);
-      b->style()->polish(b);
-    }
+    definirPropriedadeEstilo(b, "estadoPasso", QString::fromLatin1(estado));
     b->setIcon(feito ? iconeDe(Icone::Check, corDe(Cor::Marca), 14) : QIcon());
     b->setIconSize(QSize(14, 14));
     b->setAccessibleDescription(atual ? QStringLiteral("Passo atual")

@@ -1,6 +1,10 @@
 #include "ui/kit/estilo.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHash>
+#include <QStyle>
+#include <QWidget>
 
 namespace quarvo::ui::kit {
 
@@ -190,6 +194,17 @@ QMessageBox QLabel { color: ${texto}; }
 
 QString folhaDeEstilo(const Paleta& p) {
   return preencher(QString::fromUtf8(kModelo), p);
+}
+
+void definirPropriedadeEstilo(QWidget* w, const char* nome, const QVariant& valor) {
+  if (w->property(nome) == valor) return;
+  w->setProperty(nome, valor);
+  w->style()->unpolish(w);
+  w->style()->polish(w);
+  // A frame (a label is one) takes its border and padding into its margins only on a style
+  // change; polishing alone leaves it with the old ones.
+  QEvent mudou(QEvent::StyleChange);
+  QCoreApplication::sendEvent(w, &mudou);
 }
 
 }  // namespace quarvo::ui::kit

@@ -4,6 +4,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "ui/kit/estilo.h"
 #include "ui/kit/medidas.h"
 
 namespace quarvo::ui::kit {
@@ -30,10 +31,7 @@ void Figura::definirTom(std::optional<Tom> tom) {
                      : *tom == Tom::Erro    ? "erro"
                      : *tom == Tom::Sucesso ? "sucesso"
                                             : "";
-  m_valor->setProperty("tomFigura", nome);
-  // A dynamic property changes the look only once the style is applied again.
-  m_valor->style()->unpolish(m_valor);
-  m_valor->style()->polish(m_valor);
+  definirPropriedadeEstilo(m_valor, "tomFigura", QString::fromLatin1(nome));
 }
 
 QString Figura::valor() const {

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "ui/kit/barra_progresso.h"
+#include "ui/kit/estilo.h"
 #include "ui/shell/servico_atualizacao.h"
 
 namespace quarvo::ui {
@@ -73,26 +74,24 @@ void DialogoAtualizacao::sincronizar() {
         m_estadoTexto->setText(
             QStringLiteral("Baixando… %1%").arg(static_cast<int>(std::lround(100 * m_servico.fracao()))));
       }
-      m_estadoTexto->setProperty("papel", "suave");
+      kit::definirPropriedadeEstilo(m_estadoTexto, "papel", QStringLiteral("suave"));
       m_estadoTexto->show();
       break;
     case Estado::Pronto:
       m_estadoTexto->setText(QStringLiteral("Atualização instalada. Reinicie para concluir."));
-      m_estadoTexto->setProperty("papel", "marca");
+      kit::definirPropriedadeEstilo(m_estadoTexto, "papel", QStringLiteral("marca"));
       m_estadoTexto->show();
       break;
     case Estado::Erro:
       m_estadoTexto->setText(
           QStringLiteral("Não foi possível baixar a atualização. Tente novamente mais tarde."));
-      m_estadoTexto->setProperty("papel", "caixaErro");
+      kit::definirPropriedadeEstilo(m_estadoTexto, "papel", QStringLiteral("caixaErro"));
       m_estadoTexto->show();
       break;
     default:
       m_estadoTexto->hide();
       break;
   }
-  m_estadoTexto->style()->unpolish(m_estadoTexto);
-  m_estadoTexto->style()->polish(m_estadoTexto);
 
   if (static_cast<int>(e) != m_ultimoEstado) {
     m_ultimoEstado = static_cast<int>(e);

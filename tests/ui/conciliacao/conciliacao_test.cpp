@@ -142,6 +142,9 @@ TEST_F(Conciliacao, AreaFicaProntaSoQuandoAAnaliseFicaPronta) {
                                                       "vínculo(s) e 0 duplicidade(s) entre cargas."));
   EXPECT_EQ(figuras(*t), (QStringList{"Cargas=2", "Registros temporários=3", "Prontos=3", "Com erro=0",
                                       "Vínculos pendentes=1", "Duplicados entre cargas=0"}));
+  // The notice that turned into an error box is as tall as its padding and text.
+  QTest::qWait(60);
+  EXPECT_GE(t->avisoAnalise()->height(), t->avisoAnalise()->fontMetrics().height() + 2 * 9);
   // Pending links and cross-load duplicates in the error colour when there are any.
   EXPECT_EQ(t->figura(4)->tom(), ui::kit::Tom::Erro);
   EXPECT_EQ(t->figura(5)->tom(), ui::kit::Tom::Sucesso);
