@@ -4,8 +4,13 @@
 // the notifications and the signed-in frame, shown at the app window's size. The platform is
 // started once per test program (it is slow to start under the sanitizers) and its log and
 // faults are cleared for each environment. UI thread.
+#include <gtest/gtest.h>
+
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThreadPool>
 #include <QVBoxLayout>
 #include <memory>
@@ -16,6 +21,7 @@
 #include "nucleo/banco/banco.h"
 #include "nucleo/shell/importacao_provider.h"
 #include "ui/assistente/passos_assistente.h"
+#include "ui/assistente/tela_assistente.h"
 #include "ui/kit/notificacoes.h"
 #include "ui/shell/assistente_provider.h"
 #include "ui/shell/moldura.h"
@@ -88,6 +94,17 @@ class AmbienteAssistente {
   api::ClienteApi& cliente() { return m_cliente; }
   PlataformaTeste& plataforma() { return m_plataforma; }
   const QString pasta() const { return m_pasta.path(); }
+
+  // Presses "Continuar" in the wizard's footer and checks the wizard moved to `proximo`; a
+  // blocked footer fails with its reason.
+  ::testing::AssertionResult continuar(ui::TelaAssistente* t, shell::ChavePasso proximo) {
+    if (!t->botaoContinuar()->isEnabled())
+      return ::testing::AssertionFailure() << "bloqueado: " << t->rotuloMotivo()->text().toStdString();
+    QTest::mouseClick(t->botaoContinuar(), Qt::LeftButton);
+    if (!esperar([&] { return estado->passo() == proximo; }))
+      return ::testing::AssertionFailure() << "ficou em " << shell::textoPasso(estado->passo());
+    return ::testing::AssertionSuccess();
+  }
 
   // The texts of the notifications on screen, oldest first.
   QStringList textosNotificacoes() const {

@@ -46,15 +46,6 @@ class Jornada : public ::testing::Test {
   }
 
   shell::ChavePasso passo() const { return amb->estado->passo(); }
-  // Presses "Continuar" in the footer and checks the wizard moved to `proximo`.
-  ::testing::AssertionResult continuar(TelaAssistente* t, shell::ChavePasso proximo) {
-    if (!t->botaoContinuar()->isEnabled())
-      return ::testing::AssertionFailure() << "bloqueado: " << t->rotuloMotivo()->text().toStdString();
-    QTest::mouseClick(t->botaoContinuar(), Qt::LeftButton);
-    if (!esperar([&] { return passo() == proximo; }))
-      return ::testing::AssertionFailure() << "ficou em " << shell::textoPasso(passo());
-    return ::testing::AssertionSuccess();
-  }
 
   std::unique_ptr<teste::AmbienteAssistente> amb;
 };
@@ -92,7 +83,7 @@ TEST_F(Jornada, DaTelaInicialAteImportacaoConcluida) {
   ASSERT_TRUE(amb->estado->destino());
   EXPECT_EQ(amb->estado->destino()->chave, "cargos");
   if (passo() == shell::ChavePasso::Destino) {
-    ASSERT_TRUE(continuar(assistente, shell::ChavePasso::Arquivo));
+    ASSERT_TRUE(amb->continuar(assistente, shell::ChavePasso::Arquivo));
   }
 
   // Source: the choose area opens the dialog; the file line and the preview appear.
@@ -101,7 +92,7 @@ TEST_F(Jornada, DaTelaInicialAteImportacaoConcluida) {
   QTest::mouseClick(origem->areaEscolha(), Qt::LeftButton);
   ASSERT_TRUE(esperar([&] { return amb->estado->origem() != nullptr && !origem->ocupado(); }, 30000));
   EXPECT_TRUE(origem->linhaArquivo()->isVisible());
-  ASSERT_TRUE(continuar(assistente, shell::ChavePasso::Mapeamento));
+  ASSERT_TRUE(amb->continuar(assistente, shell::ChavePasso::Mapeamento));
 
   // Mapping: the automatic mapping found the two columns named like the fields.
   auto nomeMapeado = [&](const std::string& campo) {
@@ -111,9 +102,9 @@ TEST_F(Jornada, DaTelaInicialAteImportacaoConcluida) {
   };
   ASSERT_TRUE(esperar([&] { return nomeMapeado("nome"); }));
   EXPECT_TRUE(nomeMapeado("nivel"));
-  ASSERT_TRUE(continuar(assistente, shell::ChavePasso::Tratativas));
-  ASSERT_TRUE(continuar(assistente, shell::ChavePasso::Regras));
-  ASSERT_TRUE(continuar(assistente, shell::ChavePasso::Simulacao));
+  ASSERT_TRUE(amb->continuar(assistente, shell::ChavePasso::Tratativas));
+  ASSERT_TRUE(amb->continuar(assistente, shell::ChavePasso::Regras));
+  ASSERT_TRUE(amb->continuar(assistente, shell::ChavePasso::Simulacao));
 
   // Simulation: every row ready; then the footer lets the user go on.
   auto* simulacao = qobject_cast<TelaSimulacao*>(assistente->telaAtual());
@@ -126,7 +117,7 @@ TEST_F(Jornada, DaTelaInicialAteImportacaoConcluida) {
   for (const char* esperado : {"Prontas para importar=12", "Com erro=0", "Repetidas no arquivo=0"})
     EXPECT_TRUE(f.contains(QString::fromUtf8(esperado))) << esperado << " em " << f.join(", ").toStdString();
   teste::salvarCapturas(amb->janela.get(), QStringLiteral("jornada-simulacao"));
-  ASSERT_TRUE(continuar(assistente, shell::ChavePasso::Execucao));
+  ASSERT_TRUE(amb->continuar(assistente, shell::ChavePasso::Execucao));
 
   // Execution: sent to the end.
   auto* execucao = qobject_cast<TelaExecucao*>(assistente->telaAtual());

@@ -57,15 +57,6 @@ class JornadaConciliacao : public ::testing::Test {
   }
   shell::ChavePasso passo() const { return amb->estado->passo(); }
 
-  ::testing::AssertionResult continuar(TelaAssistente* t, shell::ChavePasso proximo) {
-    if (!t->botaoContinuar()->isEnabled())
-      return ::testing::AssertionFailure() << "bloqueado: " << t->rotuloMotivo()->text().toStdString();
-    QTest::mouseClick(t->botaoContinuar(), Qt::LeftButton);
-    if (!esperar([&] { return passo() == proximo; }))
-      return ::testing::AssertionFailure() << "ficou em " << shell::textoPasso(passo());
-    return ::testing::AssertionSuccess();
-  }
-
   static void escolher(QComboBox* c, const QString& texto) {
     const int i = c->findText(texto, Qt::MatchStartsWith);
     ASSERT_GE(i, 0) << texto.toStdString();
@@ -105,23 +96,23 @@ class JornadaConciliacao : public ::testing::Test {
     ASSERT_TRUE(amb->estado->destino());
     ASSERT_EQ(amb->estado->destino()->chave, destino);
     if (passo() == shell::ChavePasso::Destino) {
-      ASSERT_TRUE(continuar(assistente, shell::ChavePasso::Arquivo));
+      ASSERT_TRUE(amb->continuar(assistente, shell::ChavePasso::Arquivo));
     }
 
     auto* origem = qobject_cast<TelaOrigem*>(assistente->telaAtual());
     ASSERT_NE(origem, nullptr);
     QTest::mouseClick(origem->areaEscolha(), Qt::LeftButton);
     ASSERT_TRUE(esperar([&] { return amb->estado->origem() != nullptr && !origem->ocupado(); }, 30000));
-    ASSERT_TRUE(continuar(assistente, shell::ChavePasso::Mapeamento));
+    ASSERT_TRUE(amb->continuar(assistente, shell::ChavePasso::Mapeamento));
     auto mapeado = [&](const std::string& campo) {
       for (const auto& m : amb->estado->mapeamentos())
         if (m.campo == campo) return m.origem.tipo == "coluna";
       return false;
     };
     ASSERT_TRUE(esperar([&] { return mapeado("nome"); }));
-    ASSERT_TRUE(continuar(assistente, shell::ChavePasso::Tratativas));
-    ASSERT_TRUE(continuar(assistente, shell::ChavePasso::Regras));
-    ASSERT_TRUE(continuar(assistente, shell::ChavePasso::Simulacao));
+    ASSERT_TRUE(amb->continuar(assistente, shell::ChavePasso::Tratativas));
+    ASSERT_TRUE(amb->continuar(assistente, shell::ChavePasso::Regras));
+    ASSERT_TRUE(amb->continuar(assistente, shell::ChavePasso::Simulacao));
 
     auto* simulacao = qobject_cast<TelaSimulacao*>(assistente->telaAtual());
     ASSERT_NE(simulacao, nullptr);
@@ -129,7 +120,7 @@ class JornadaConciliacao : public ::testing::Test {
     ASSERT_TRUE(
         esperar([&] { return amb->estado->simulacao().has_value() && !simulacao->simulando(); }, 60000));
     EXPECT_EQ(amb->estado->simulacao()->validas, linhas);
-    ASSERT_TRUE(continuar(assistente, shell::ChavePasso::Execucao));
+    ASSERT_TRUE(amb->continuar(assistente, shell::ChavePasso::Execucao));
 
     auto* execucao = qobject_cast<TelaExecucao*>(assistente->telaAtual());
     ASSERT_NE(execucao, nullptr);
