@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "apoio/pasta_temporaria.h"
 #include "apoio/plataforma_teste.h"
 
 extern char** environ;
@@ -89,16 +90,9 @@ struct SaidaCli {
 class CasaTemporaria {
  public:
   CasaTemporaria() {
-    std::string modelo = (fs::temp_directory_path() / "quarvo-cli-XXXXXX").string();
-    if (!mkdtemp(modelo.data())) throw std::runtime_error("mkdtemp falhou");
-    m_raiz = modelo;
     for (const char* p : {"casa", "dados", "config", "estado", "cache", "run", "quarvo"})
       fs::create_directories(m_raiz / p);
     fs::permissions(m_raiz / "run", fs::perms::owner_all, fs::perm_options::replace);
-  }
-  ~CasaTemporaria() {
-    std::error_code e;
-    fs::remove_all(m_raiz, e);
   }
   CasaTemporaria(const CasaTemporaria&) = delete;
   CasaTemporaria& operator=(const CasaTemporaria&) = delete;
@@ -194,7 +188,8 @@ class CasaTemporaria {
     return r;
   }
 
-  fs::path m_raiz;
+  PastaTemporaria m_pasta{"quarvo-cli"};
+  fs::path m_raiz = m_pasta.caminho();
 };
 
 // A keyring of the test's own: a private session bus and a Secret Service (gnome-keyring) on

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "apoio/minisign_teste.h"
+#include "apoio/pasta_temporaria.h"
 
 using namespace quarvo::host;
 using quarvo::teste::ChavesMinisign;
@@ -78,13 +79,10 @@ TEST(Atualizador, VersionOrder) {
 class AtualizadorHttp : public ::testing::Test {
  protected:
   void SetUp() override {
-    pasta = std::filesystem::temp_directory_path() / ("quarvo-atualizador-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(pasta);
     chaves = ChavesMinisign::gerar();
     pacote = std::string(100000, 'p') + "fim";
     servidor.definirPacote(pacote);
   }
-  void TearDown() override { std::filesystem::remove_all(pasta); }
 
   Atualizador atualizador(std::function<void(const std::filesystem::path&)> instalar = {}) {
     ConfigAtualizadorExec c;
@@ -100,7 +98,8 @@ class AtualizadorHttp : public ::testing::Test {
   ServidorAtualizacao servidor;
   ChavesMinisign chaves;
   std::string pacote;
-  std::filesystem::path pasta;
+  quarvo::teste::PastaTemporaria temporaria{"quarvo-atualizador"};
+  const std::filesystem::path& pasta = temporaria.caminho();
   std::vector<std::filesystem::path> instalados;
 };
 

@@ -1,6 +1,5 @@
 #pragma once
 // Helpers for the source-reading tests: temporary files and whole-source reads.
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "apoio/pasta_temporaria.h"
 #include "nucleo/leitura/origem.h"
 
 namespace quarvo::leitura::teste {
@@ -18,22 +16,12 @@ namespace quarvo::leitura::teste {
 class ArquivoTemp {
  public:
   explicit ArquivoTemp(const std::string& conteudo, const std::string& nome = "dados.csv") {
-    static std::atomic<int> contador{0};
-    m_pasta = std::filesystem::temp_directory_path() /
-              ("quarvo_leitura_" + std::to_string(::getpid()) + "_" + std::to_string(contador++));
-    std::filesystem::create_directories(m_pasta);
-    m_caminho = (m_pasta / nome).string();
-    std::ofstream(m_caminho, std::ios::binary)
-        .write(conteudo.data(), static_cast<std::streamsize>(conteudo.size()));
-  }
-  ~ArquivoTemp() {
-    std::error_code e;
-    std::filesystem::remove_all(m_pasta, e);
+    m_caminho = m_pasta.escrever(nome, conteudo);
   }
   const std::string& caminho() const { return m_caminho; }
 
  private:
-  std::filesystem::path m_pasta;
+  quarvo::teste::PastaTemporaria m_pasta{"quarvo-leitura"};
   std::string m_caminho;
 };
 

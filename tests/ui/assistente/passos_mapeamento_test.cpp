@@ -19,6 +19,7 @@
 #include <fstream>
 #include <random>
 
+#include "apoio/pasta_temporaria.h"
 #include "apoio/plataforma_teste.h"
 #include "app/apoio_cli.h"
 #include "nucleo/api/cliente_api.h"
@@ -101,10 +102,9 @@ class PassosMapeamento : public ::testing::Test {
 
   void SetUp() override {
     teste::iniciarTemaTeste();
-    m_pasta = fs::temp_directory_path() / ("quarvo_passos_" + std::to_string(std::random_device{}()));
-    fs::create_directories(m_pasta);
-    m_banco = banco::Banco::abrir(m_pasta / "importador.db");
-    m_csv = m_pasta / "alunos.csv";
+    m_pasta.emplace("quarvo-passos");
+    m_banco = banco::Banco::abrir(*m_pasta / "importador.db");
+    m_csv = *m_pasta / "alunos.csv";
     std::ofstream(m_csv, std::ios::binary) << kCsv;
     m_catalogo.versao = "teste";
     m_catalogo.destinos = {*catalogo::destinoPorChave(catalogo::catalogoEmbutido(), "formandos"),
@@ -127,8 +127,7 @@ class PassosMapeamento : public ::testing::Test {
     m_janela.reset();
     m_moldura.reset();
     m_banco.reset();
-    std::error_code e;
-    fs::remove_all(m_pasta, e);
+    m_pasta.reset();
   }
 
   // Destination and the CSV opened as the source step would.
@@ -173,7 +172,8 @@ class PassosMapeamento : public ::testing::Test {
   }
 
   static teste::PlataformaTeste* s_plataforma;
-  fs::path m_pasta, m_csv;
+  std::optional<teste::PastaTemporaria> m_pasta;
+  fs::path m_csv;
   std::unique_ptr<banco::Banco> m_banco;
   catalogo::Catalogo m_catalogo;
   std::shared_ptr<shell::ImportacaoProvider> m_estado;

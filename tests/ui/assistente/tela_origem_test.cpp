@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "../apoio/apoio_ui.h"
+#include "apoio/pasta_temporaria.h"
 #include "nucleo/catalogo/catalogo.h"
 #include "nucleo/comum/tamanho.h"
 #include "nucleo/leitura/gerar_planilha.h"
@@ -50,31 +51,15 @@ QString q(const std::string& s) {
 }
 
 // A temporary folder for files made by a test (workbooks, copies to remove or lock).
-class Pasta {
+class Pasta : public teste::PastaTemporaria {
  public:
-  Pasta() {
-    std::string modelo = (fs::temp_directory_path() / "quarvo-origem-XXXXXX").string();
-    if (!mkdtemp(modelo.data())) throw std::runtime_error("mkdtemp falhou");
-    m_caminho = modelo;
-  }
-  ~Pasta() {
-    std::error_code e;
-    fs::remove_all(m_caminho, e);
-  }
-  std::string escrever(const std::string& nome, const std::string& bytes) const {
-    const auto c = (m_caminho / nome).string();
-    std::ofstream(c, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return c;
-  }
-  std::string caminho(const std::string& nome) const { return (m_caminho / nome).string(); }
+  Pasta() : PastaTemporaria("quarvo-origem") {}
+  std::string caminho(const std::string& nome) const { return (*this / nome).string(); }
   std::string copiar(const std::string& origem, const std::string& nome) const {
-    const auto c = (m_caminho / nome).string();
+    const auto c = caminho(nome);
     fs::copy_file(origem, c, fs::copy_options::overwrite_existing);
     return c;
   }
-
- private:
-  fs::path m_caminho;
 };
 
 // A workbook with one sheet per name, each with a header row and three rows.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../apoio/apoio_ui.h"
+#include "apoio/pasta_temporaria.h"
 #include "apoio/plataforma_teste.h"
 #include "nucleo/api/cliente_api.h"
 #include "nucleo/banco/banco.h"
@@ -50,17 +51,13 @@ class AmbienteTelas : public ::testing::Test {
     for (char& c : nome)
       if (c == '/') c = '_';
     m_prefixo = "T" + nome + std::to_string(::getpid());
-    m_pasta =
-        std::filesystem::temp_directory_path() / ("quarvo-telas-" + std::to_string(::getpid()) + "-" + nome);
-    std::filesystem::remove_all(m_pasta);
-    std::filesystem::create_directories(m_pasta);
-    m_banco = banco::Banco::abrir(m_pasta / "importador.db");
+    m_pasta.emplace("quarvo-telas");
+    m_banco = banco::Banco::abrir(*m_pasta / "importador.db");
     plataforma().limparFalhas();
   }
   void TearDown() override {
     m_banco.reset();
-    std::error_code e;
-    std::filesystem::remove_all(m_pasta, e);
+    m_pasta.reset();
   }
 
   static PlataformaTeste& plataforma() { return *s_plataforma; }
@@ -128,7 +125,7 @@ class AmbienteTelas : public ::testing::Test {
   static Json s_dados;
   std::string m_prefixo;
   int m_serie = 0;  // each job its own file fingerprint, so idempotency keys never repeat
-  std::filesystem::path m_pasta;
+  std::optional<PastaTemporaria> m_pasta;
   std::unique_ptr<banco::Banco> m_banco;
 };
 

@@ -155,7 +155,7 @@ TEST_F(Historico, DetalheMostraContagensLinhasComErroELog) {
   salvarCapturas(t.get(), QStringLiteral("job-detalhe"));
 
   // The report: chosen file, both sheets.
-  const std::filesystem::path arquivo = m_pasta / "relatorio.xlsx";
+  const std::filesystem::path arquivo = *m_pasta / "relatorio.xlsx";
   QString proposto;
   ui::kit::definirDialogoSalvar([&](const QString& nome) {
     proposto = nome;
@@ -454,7 +454,7 @@ TEST_F(Historico, BancoTravadoPorOutroProcessoMostraAMensagemDoBanco) {
   auto t = tela();
   DetalheJob* d = abrir(*t, job);
   // Another connection holds the write lock (as another program would).
-  auto outro = banco::Banco::abrir(m_pasta / "importador.db");
+  auto outro = banco::Banco::abrir(*m_pasta / "importador.db");
   db().definirEsperaBloqueio(std::chrono::milliseconds(50));
   outro->executarSql("BEGIN EXCLUSIVE");
   d->botaoReabrir()->click();

@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "../apoio/apoio_ui.h"
+#include "apoio/pasta_temporaria.h"
 #include "apoio/plataforma_teste.h"
 #include "host/armazenamento_local.h"
 #include "nucleo/api/cliente_api.h"
@@ -40,14 +41,6 @@ namespace {
 constexpr const char* kEmailDemo = "demo@exemplo.com.br";
 constexpr const char* kSenhaDemo = "quarvo-demo";
 
-std::filesystem::path pastaTemporaria(const char* nome) {
-  auto p = std::filesystem::temp_directory_path() /
-           (std::string(nome) + "-" + std::to_string(QCoreApplication::applicationPid()));
-  std::filesystem::remove_all(p);
-  std::filesystem::create_directories(p);
-  return p;
-}
-
 class ProgramaDemo : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -57,8 +50,8 @@ class ProgramaDemo : public ::testing::Test {
     m_plataforma = std::make_unique<quarvo::teste::PlataformaTeste>(o);
     m_cliente = std::make_unique<quarvo::api::ClienteApi>(m_plataforma->url(), m_plataforma->politica());
     m_armazenamento = std::make_unique<quarvo::host::ArmazenamentoLocal>(std::nullopt, nullptr);
-    m_pasta = pastaTemporaria("quarvo-programa");
-    m_banco = quarvo::banco::Banco::abrir(m_pasta / "importador.db");
+    m_pasta.emplace("quarvo-programa");
+    m_banco = quarvo::banco::Banco::abrir(*m_pasta / "importador.db");
     Aplicacao::Servicos s;
     s.cliente = m_cliente.get();
     s.armazenamento = m_armazenamento.get();
@@ -72,7 +65,7 @@ class ProgramaDemo : public ::testing::Test {
     // as long as the process, this test's does not.
     QThreadPool::globalInstance()->waitForDone();
     m_banco.reset();
-    std::filesystem::remove_all(m_pasta);
+    m_pasta.reset();
   }
 
   JanelaPrincipal& janela() { return m_programa->janela(); }
@@ -130,7 +123,7 @@ class ProgramaDemo : public ::testing::Test {
   std::unique_ptr<quarvo::teste::PlataformaTeste> m_plataforma;
   std::unique_ptr<quarvo::api::ClienteApi> m_cliente;
   std::unique_ptr<quarvo::host::ArmazenamentoLocal> m_armazenamento;
-  std::filesystem::path m_pasta;
+  std::optional<quarvo::teste::PastaTemporaria> m_pasta;
   std::unique_ptr<quarvo::banco::Banco> m_banco;
   std::unique_ptr<Programa> m_programa;
 };
@@ -257,8 +250,8 @@ TEST_F(ProgramaDemo, SavedSessionOpensStraightOnTheFrame) {
 class Assistente : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_pasta = pastaTemporaria("quarvo-assistente");
-    m_banco = quarvo::banco::Banco::abrir(m_pasta / "importador.db");
+    m_pasta.emplace("quarvo-assistente");
+    m_banco = quarvo::banco::Banco::abrir(*m_pasta / "importador.db");
     m_estado = std::make_shared<quarvo::shell::ImportacaoProvider>();
     m_acoes = std::make_unique<AssistenteProvider>(m_estado,
                                                    [this]() -> quarvo::banco::Banco& { return *m_banco; });
@@ -266,7 +259,7 @@ class Assistente : public ::testing::Test {
   void TearDown() override {
     m_acoes.reset();
     m_banco.reset();
-    std::filesystem::remove_all(m_pasta);
+    m_pasta.reset();
   }
   // A destination with a required class and one without any class scope.
   static std::pair<std::string, std::string> destinosComESemTurma() {
@@ -278,7 +271,7 @@ class Assistente : public ::testing::Test {
     return {com, sem};
   }
 
-  std::filesystem::path m_pasta;
+  std::optional<quarvo::teste::PastaTemporaria> m_pasta;
   std::unique_ptr<quarvo::banco::Banco> m_banco;
   std::shared_ptr<quarvo::shell::ImportacaoProvider> m_estado;
   std::unique_ptr<AssistenteProvider> m_acoes;
