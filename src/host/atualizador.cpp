@@ -16,6 +16,8 @@
 #include <unistd.h>
 #endif
 
+#include "nucleo/comum/texto.h"
+
 namespace quarvo::host {
 
 namespace fs = std::filesystem;
@@ -76,8 +78,8 @@ void iniciarSodium() {
 
 std::optional<ChaveMinisign> lerChaveMinisign(std::string_view texto) {
   if (sodium_init() < 0) return std::nullopt;
-  while (!texto.empty() && std::isspace(static_cast<unsigned char>(texto.back()))) texto.remove_suffix(1);
-  while (!texto.empty() && std::isspace(static_cast<unsigned char>(texto.front()))) texto.remove_prefix(1);
+  const auto [inicio, fim] = comum::limitesSemEspaco(texto);
+  texto = texto.substr(inicio, fim - inicio);
   if (texto.empty()) return std::nullopt;
   if (texto.find('\n') != std::string_view::npos) return chaveDoArquivo(texto);
   if (auto c = chaveDaLinha(texto)) return c;

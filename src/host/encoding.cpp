@@ -12,6 +12,8 @@
 #include <memory>
 #include <unordered_map>
 
+#include "nucleo/comum/texto.h"
+
 namespace quarvo::host {
 
 namespace {
@@ -276,23 +278,7 @@ bool ehBrancoAscii(char c) {
 
 // ---- UTF-8 ------------------------------------------------------------------------------
 
-void anexarUtf8(std::string& s, char32_t c) {
-  if (c < 0x80) {
-    s.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    s.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    s.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    s.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    s.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
+using comum::anexarUtf8;
 
 constexpr std::string_view kSubstituto = "\xEF\xBF\xBD";
 
