@@ -1,0 +1,70 @@
+#include "nucleo/banco/status.h"
+
+#include <array>
+#include <ostream>
+#include <string>
+#include <utility>
+
+#include "nucleo/banco/banco.h"
+
+namespace quarvo::banco {
+
+namespace {
+
+template <typename E, std::size_t N>
+using Textos = std::array<std::pair<E, std::string_view>, N>;
+
+constexpr Textos<StatusJob, 7> kStatusJob{{
+    {StatusJob::Rascunho, "rascunho"},
+    {StatusJob::Validando, "validando"},
+    {StatusJob::Pronto, "pronto"},
+    {StatusJob::Executando, "executando"},
+    {StatusJob::Pausado, "pausado"},
+    {StatusJob::Cancelado, "cancelado"},
+    {StatusJob::Concluido, "concluido"},
+}};
+constexpr Textos<StatusLinha, 5> kStatusLinha{{
+    {StatusLinha::Pendente, "pendente"},
+    {StatusLinha::Ok, "ok"},
+    {StatusLinha::Duplicado, "duplicado"},
+    {StatusLinha::Erro, "erro"},
+    {StatusLinha::Ignorado, "ignorado"},
+}};
+
+template <typename E, std::size_t N>
+std::string_view textoDe(const Textos<E, N>& tabela, E valor) {
+  for (const auto& [v, t] : tabela)
+    if (v == valor) return t;
+  return {};
+}
+
+template <typename E, std::size_t N>
+E valorDe(const Textos<E, N>& tabela, std::string_view texto, const char* oQue) {
+  for (const auto& [v, t] : tabela)
+    if (t == texto) return v;
+  throw ErroBanco(std::string(oQue) + " desconhecido no banco local: “" + std::string(texto) + "”.");
+}
+
+}  // namespace
+
+std::string_view texto(StatusJob status) {
+  return textoDe(kStatusJob, status);
+}
+std::string_view texto(StatusLinha status) {
+  return textoDe(kStatusLinha, status);
+}
+StatusJob statusJobDeTexto(std::string_view t) {
+  return valorDe(kStatusJob, t, "Status de importação");
+}
+StatusLinha statusLinhaDeTexto(std::string_view t) {
+  return valorDe(kStatusLinha, t, "Status de linha");
+}
+
+std::ostream& operator<<(std::ostream& saida, StatusJob status) {
+  return saida << texto(status);
+}
+std::ostream& operator<<(std::ostream& saida, StatusLinha status) {
+  return saida << texto(status);
+}
+
+}  // namespace quarvo::banco
