@@ -94,7 +94,7 @@ struct AreaConciliacao {
     banco::NovoJob j;
     j.destino = destino;
     j.tenantId = 1;
-    j.status = "pronto";
+    j.status = banco::StatusJob::Pronto;
     j.totalLinhas = kLinhasCarga;
     const auto job = banco::inserirJob(*banco, j);
     for (std::int64_t inicio = 0; inicio < kLinhasCarga; inicio += kBlocoCarga) {

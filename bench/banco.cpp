@@ -69,7 +69,7 @@ std::int64_t novoJob(Banco& b) {
   NovoJob j;
   j.destino = "formandos";
   j.tenantId = 1;
-  j.status = "validando";
+  j.status = StatusJob::Validando;
   return inserirJob(b, j);
 }
 
@@ -196,7 +196,7 @@ void BM_AtualizarLinha(benchmark::State& state) {
   if (state.thread_index() == 0) cpuInicio = cpuDoProcesso();
   for (auto _ : state) {
     atualizarLinha(b, job, linha + 2,
-                   {.status = "ok",
+                   {.status = StatusLinha::Ok,
                     .registroId = std::to_string(linha),
                     .erro = {},
                     .estagio = {},
@@ -242,7 +242,7 @@ void BM_LinhasPorStatusErros(benchmark::State& state) {
     b.executarSql("UPDATE job_linhas SET status = 'erro' WHERE job_id = ? AND linha % 20000 = 7", {job});
     preparado = true;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(linhasPorStatus(b, job, "erro", 300));
+  for (auto _ : state) benchmark::DoNotOptimize(linhasPorStatus(b, job, StatusLinha::Erro, 300));
 }
 BENCHMARK(BM_LinhasPorStatusErros)->Unit(benchmark::kMillisecond);
 

@@ -205,7 +205,7 @@ struct Pasta {
   }
 };
 
-banco::NovoJob novoJob(std::int64_t i, std::int64_t linhas, const std::string& status) {
+banco::NovoJob novoJob(std::int64_t i, std::int64_t linhas, banco::StatusJob status) {
   banco::NovoJob j;
   j.destino = "cargos";
   j.destinoNome = "Cargos";
@@ -233,7 +233,9 @@ api::ClienteApi& clienteSemPlataforma() {
 void historico() {
   Pasta pasta;
   auto db = banco::Banco::abrir(pasta.caminho / "importador.db");
-  const char* status[] = {"concluido", "erro", "pausado", "cancelado", "pronto"};
+  const banco::StatusJob status[] = {banco::StatusJob::Concluido, banco::StatusJob::Executando,
+                                     banco::StatusJob::Pausado, banco::StatusJob::Cancelado,
+                                     banco::StatusJob::Pronto};
   db->emTransacao([&] {
     for (std::int64_t i = 0; i < 10'000; ++i)
       banco::inserirJob(*db, novoJob(i, 100 + i % 900, status[i % 5]));
@@ -259,7 +261,7 @@ void detalhe() {
   Pasta pasta;
   auto db = banco::Banco::abrir(pasta.caminho / "importador.db");
   constexpr std::int64_t kTotal = 1'000'000, kBloco = 10'000;
-  const auto job = banco::inserirJob(*db, novoJob(1, kTotal, "concluido"));
+  const auto job = banco::inserirJob(*db, novoJob(1, kTotal, banco::StatusJob::Concluido));
   // One row in 20 failed at the platform (50,000); the rest were imported.
   for (std::int64_t inicio = 0; inicio < kTotal; inicio += kBloco) {
     std::vector<banco::NovaLinha> linhas;
@@ -272,12 +274,12 @@ void detalhe() {
                        {"codigo", i}};
       l.chaveDedupe = "nome:cargo número " + std::to_string(i);
       if (i % 20 == 0) {
-        l.status = "erro";
+        l.status = banco::StatusLinha::Erro;
         l.erro = "Erro 422: o campo nome já está em uso por outro cargo deste tenant (linha " +
                  std::to_string(i + 2) + ")";
         l.estagio = "gravacao";
       } else {
-        l.status = "ok";
+        l.status = banco::StatusLinha::Ok;
       }
       linhas.push_back(std::move(l));
     }

@@ -118,7 +118,7 @@ TEST(FluxoImportacao, LinhaDeComandoEAssistentePreparamOMesmoJob) {
     ADD_FAILURE() << "sem a linha " << n;
     return banco::JobLinha{};
   };
-  EXPECT_EQ(linha(3).status, "ignorado");
+  EXPECT_EQ(linha(3).status, banco::StatusLinha::Ignorado);
   EXPECT_NE(linha(2).payloadJson.value_or("").find("\"codigo_turma_id\":7"), std::string::npos)
       << linha(2).payloadJson.value_or("");
 }

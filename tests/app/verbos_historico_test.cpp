@@ -23,7 +23,7 @@ class VerbosHistoricoTeste : public ::testing::Test {
   }
 
   // A job of "cargos" in `status` with `n` pending rows (lines 2..n+1), each a new name.
-  std::int64_t jobPendente(int n, const std::string& status, const std::string& destino = "cargos") {
+  std::int64_t jobPendente(int n, banco::StatusJob status, const std::string& destino = "cargos") {
     static int serie = 0;
     ++serie;
     const std::int64_t job =
@@ -49,14 +49,14 @@ class VerbosHistoricoTeste : public ::testing::Test {
 };
 
 TEST_F(VerbosHistoricoTeste, ContinuarTerminaOJobSemCriarRegistroDeJobNaPlataforma) {
-  const std::int64_t job = jobPendente(3, "pausado");
+  const std::int64_t job = jobPendente(3, banco::StatusJob::Pausado);
   const std::size_t antes = plataformaDoBuild()->registros("cargos", 1).size();
   const std::uint64_t desde = ultimaRequisicao();
 
   const SaidaCli s = m_casa.rodar({"continuar", std::to_string(job)});
   ASSERT_EQ(s.codigo, 0) << s.erro;
   EXPECT_EQ(Json::parse(s.saida)["ok"], 3);
-  EXPECT_EQ(banco::buscarJob(*m_banco, job)->status, "concluido");
+  EXPECT_EQ(banco::buscarJob(*m_banco, job)->status, banco::StatusJob::Concluido);
   EXPECT_EQ(plataformaDoBuild()->registros("cargos", 1).size(), antes + 3);
   for (const auto& e : plataformaDoBuild()->log(desde)) {
     const std::string caminho = e["caminho"];
@@ -66,28 +66,31 @@ TEST_F(VerbosHistoricoTeste, ContinuarTerminaOJobSemCriarRegistroDeJobNaPlatafor
 
 TEST_F(VerbosHistoricoTeste, ContinuarQueFalhaDeixaOJobPausadoERetomavel) {
   // Interrupted by the end of the program ("executando"), its Destino gone from the catalog.
-  const std::int64_t job = jobPendente(2, "executando", "destino_que_saiu");
+  const std::int64_t job = jobPendente(2, banco::StatusJob::Executando, "destino_que_saiu");
   const SaidaCli s = m_casa.rodar({"continuar", std::to_string(job)});
   EXPECT_EQ(s.codigo, 1);
   EXPECT_NE(s.erro.find("não existe mais no catálogo"), std::string::npos) << s.erro;
-  EXPECT_EQ(banco::buscarJob(*m_banco, job)->status, "pausado");
+  EXPECT_EQ(banco::buscarJob(*m_banco, job)->status, banco::StatusJob::Pausado);
   EXPECT_EQ(banco::contarLinhas(*m_banco, job).pendente, 2);
   ASSERT_EQ(banco::listarJobsRetomaveis(*m_banco).size(), 1u);
 
   // A job still being prepared is refused as it is: it must not become resumable.
-  const std::int64_t preparando = jobPendente(1, "validando");
+  const std::int64_t preparando = jobPendente(1, banco::StatusJob::Validando);
   const SaidaCli v = m_casa.rodar({"continuar", std::to_string(preparando)});
   EXPECT_EQ(v.codigo, 1);
-  EXPECT_EQ(banco::buscarJob(*m_banco, preparando)->status, "validando");
+  EXPECT_EQ(banco::buscarJob(*m_banco, preparando)->status, banco::StatusJob::Validando);
 }
 
 TEST_F(VerbosHistoricoTeste, ReabrirDevolveOsErrosAFilaSemEnviar) {
-  const std::int64_t job = jobPendente(3, "concluido");
-  banco::atualizarLinha(*m_banco, job, 2, {.status = "ok", .registroId = "1", .operacao = "criado"});
+  const std::int64_t job = jobPendente(3, banco::StatusJob::Concluido);
+  banco::atualizarLinha(*m_banco, job, 2,
+                        {.status = banco::StatusLinha::Ok, .registroId = "1", .operacao = "criado"});
   for (std::int64_t l : {3, 4})
-    banco::atualizarLinha(
-        *m_banco, job, l,
-        {.status = "erro", .erro = "Nome inválido", .estagio = "gravacao", .incrementaTentativa = true});
+    banco::atualizarLinha(*m_banco, job, l,
+                          {.status = banco::StatusLinha::Erro,
+                           .erro = "Nome inválido",
+                           .estagio = "gravacao",
+                           .incrementaTentativa = true});
   const std::uint64_t desde = ultimaRequisicao();
 
   const SaidaCli s = m_casa.rodar({"reabrir", std::to_string(job)});
@@ -98,7 +101,7 @@ TEST_F(VerbosHistoricoTeste, ReabrirDevolveOsErrosAFilaSemEnviar) {
   EXPECT_EQ(r["contagem"]["erro"], 0);
   EXPECT_EQ(s.erro, "2 linha(s) voltaram para a fila. Use \"importador continuar " + std::to_string(job) +
                         "\" para reenviá-las.\n");
-  const auto linhas = banco::linhasPorStatus(*m_banco, job, "pendente");
+  const auto linhas = banco::linhasPorStatus(*m_banco, job, banco::StatusLinha::Pendente);
   ASSERT_EQ(linhas.size(), 2u);
   EXPECT_FALSE(linhas[0].erro);
   EXPECT_EQ(linhas[0].tentativas, 1);
@@ -114,7 +117,7 @@ TEST_F(VerbosHistoricoTeste, ReabrirDevolveOsErrosAFilaSemEnviar) {
 }
 
 TEST_F(VerbosHistoricoTeste, LogImprimeAsLinhasMaisNovasPrimeiro) {
-  const std::int64_t job = jobPendente(1, "concluido");
+  const std::int64_t job = jobPendente(1, banco::StatusJob::Concluido);
   banco::registrarLog(*m_banco, job, "info", "primeira");
   banco::registrarLog(*m_banco, job, "erro", "segunda");
   const SaidaCli s = m_casa.rodar({"log", std::to_string(job)});
@@ -130,7 +133,7 @@ TEST_F(VerbosHistoricoTeste, LogImprimeAsLinhasMaisNovasPrimeiro) {
 }
 
 TEST_F(VerbosHistoricoTeste, JobsRemoverApagaSoOHistoricoLocal) {
-  const std::int64_t job = jobPendente(2, "concluido");
+  const std::int64_t job = jobPendente(2, banco::StatusJob::Concluido);
   banco::registrarLog(*m_banco, job, "info", "x");
   const std::uint64_t desde = ultimaRequisicao();
   const SaidaCli s = m_casa.rodar({"jobs", "remover", std::to_string(job)});

@@ -45,7 +45,7 @@ class VerbosJobTeste : public ::testing::Test {
                      .tenantId = 1,
                      .arquivoNome = "cargos.csv",
                      .totalLinhas = 4,
-                     .status = "concluido"};
+                     .status = banco::StatusJob::Concluido};
     const std::int64_t job = banco::inserirJob(*m_banco, j);
     banco::inserirLinhas(*m_banco, job,
                          {{.linha = 2, .payload = Json{{"nome", "A"}}},
@@ -53,11 +53,14 @@ class VerbosJobTeste : public ::testing::Test {
                           {.linha = 4, .chaveDedupe = "nome:C", .payload = Json{{"nome", "C"}}},
                           {.linha = 5, .payload = Json{{"nome", "D"}, {"tags", Json::array({1, 2})}}}});
     for (std::int64_t l : {2, 3})
-      banco::atualizarLinha(*m_banco, job, l,
-                            {.status = "ok", .registroId = criarCargo(), .operacao = "criado"});
-    banco::atualizarLinha(*m_banco, job, 4, {.status = "duplicado", .registroId = criarCargo()});
-    banco::atualizarLinha(*m_banco, job, 5,
-                          {.status = "erro", .erro = "Nome inválido", .estagio = "gravacao"});
+      banco::atualizarLinha(
+          *m_banco, job, l,
+          {.status = banco::StatusLinha::Ok, .registroId = criarCargo(), .operacao = "criado"});
+    banco::atualizarLinha(*m_banco, job, 4,
+                          {.status = banco::StatusLinha::Duplicado, .registroId = criarCargo()});
+    banco::atualizarLinha(
+        *m_banco, job, 5,
+        {.status = banco::StatusLinha::Erro, .erro = "Nome inválido", .estagio = "gravacao"});
     return job;
   }
 

@@ -83,7 +83,8 @@ int executarJobCli(banco::Banco& banco, api::ClienteApi& cliente, std::int64_t j
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
 
-  if (idServidor && r.estado == "concluido") execucao::finalizarJobServidor(cliente, *idServidor, r.contagem);
+  if (idServidor && r.estado == banco::StatusJob::Concluido)
+    execucao::finalizarJobServidor(cliente, *idServidor, r.contagem);
   std::cerr << "Job " << jobId << ": " << r.estado << "\n";
   std::cout << banco::contagemParaJson(r.contagem) << std::endl;
   return r.contagem.erro == 0 ? 0 : 1;

@@ -124,7 +124,7 @@ Json cargaParaJson(const banco::Carga& c) {
               {"destino_nome", opcional(c.job.destinoNome)},
               {"arquivo_nome", opcional(c.job.arquivoNome)},
               {"total_linhas", c.job.totalLinhas},
-              {"status", c.job.status}};
+              {"status", std::string(banco::texto(c.job.status))}};
 }
 
 int executar(const std::vector<std::string>& a) {

@@ -43,7 +43,7 @@ Json jobParaJson(const banco::Job& j) {
   o["arquivo_tamanho"] = opcional(j.arquivoTamanho);
   o["total_linhas"] = j.totalLinhas;
   o["modo"] = j.modo;
-  o["status"] = j.status;
+  o["status"] = std::string(banco::texto(j.status));
   // The summary is stored as JSON text; printed as the object it is (null when absent or
   // unreadable).
   Json resumo = nullptr;

@@ -70,7 +70,7 @@ Job jobDe(const LinhaSql& l, std::size_t base) {
   j.arquivoTamanho = r.inteiroOuNulo();
   j.totalLinhas = r.inteiro();
   j.modo = r.texto();
-  j.status = r.texto();
+  j.status = statusJobDeTexto(r.texto());
   j.configJson = r.textoOuNulo();
   j.resumoJson = r.textoOuNulo();
   j.usuarioNome = r.textoOuNulo();
@@ -91,7 +91,7 @@ JobLinha jobLinhaDe(LinhaSql&& l) {
   j.linha = inteiro(1);
   j.chaveDedupe = texto(2);
   j.payloadJson = texto(3);
-  j.status = texto(4).value_or("");
+  j.status = statusLinhaDeTexto(v.at(4).comoTexto());
   j.registroId = texto(5);
   j.tentativas = inteiro(6);
   j.estagio = texto(7);

@@ -34,7 +34,7 @@ std::int64_t inserirJob(Banco& banco, const NovoJob& j) {
       "?, ?, ?)",
       {j.templateId, j.templateNome, j.destino, j.destinoNome, j.tenantId, j.tenantNome, j.turmaId,
        j.turmaNome, j.ambiente, j.arquivoNome, j.arquivoCaminho, j.arquivoHash, j.arquivoTamanho,
-       j.totalLinhas, j.modo, j.status, j.configJson, j.usuarioNome, comum::agoraIso()});
+       j.totalLinhas, j.modo, texto(j.status), j.configJson, j.usuarioNome, comum::agoraIso()});
   return r.lastInsertId.value_or(0);
 }
 
@@ -46,24 +46,24 @@ void atualizarJob(Banco& banco, std::int64_t id, const Campos& campos) {
 }
 
 void marcarJobPronto(Banco& banco, std::int64_t id, std::int64_t totalLinhas) {
-  atualizarJob(banco, id, {{"status", "pronto"}, {"total_linhas", totalLinhas}});
+  atualizarJob(banco, id, {{"status", texto(StatusJob::Pronto)}, {"total_linhas", totalLinhas}});
 }
 
 void marcarJobExecutando(Banco& banco, std::int64_t id) {
-  atualizarJob(banco, id, {{"status", "executando"}, {"iniciado_em", comum::agoraIso()}});
+  atualizarJob(banco, id, {{"status", texto(StatusJob::Executando)}, {"iniciado_em", comum::agoraIso()}});
 }
 
 void marcarJobPausado(Banco& banco, std::int64_t id) {
-  atualizarJob(banco, id, {{"status", "pausado"}});
+  atualizarJob(banco, id, {{"status", texto(StatusJob::Pausado)}});
 }
 
 void marcarJobCancelado(Banco& banco, std::int64_t id) {
-  atualizarJob(banco, id, {{"status", "cancelado"}, {"finalizado_em", comum::agoraIso()}});
+  atualizarJob(banco, id, {{"status", texto(StatusJob::Cancelado)}, {"finalizado_em", comum::agoraIso()}});
 }
 
 void marcarJobConcluido(Banco& banco, std::int64_t id, const ContagemLinhas& contagem) {
   atualizarJob(banco, id,
-               {{"status", "concluido"},
+               {{"status", texto(StatusJob::Concluido)},
                 {"finalizado_em", comum::agoraIso()},
                 {"resumo_json", contagemParaJson(contagem)}});
 }

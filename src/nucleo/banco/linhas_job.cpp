@@ -32,7 +32,7 @@ std::vector<JobLinha> linhasDe(std::vector<LinhaSql>&& linhas) {
 // job) are met soonest by walking the job in line order along the primary key, from `apos`. A
 // count that stops at the threshold (reading the status index only) picks the walk. Both answer
 // the same rows.
-std::vector<JobLinha> linhasEmOrdem(Banco& banco, std::int64_t jobId, const std::string& status,
+std::vector<JobLinha> linhasEmOrdem(Banco& banco, std::int64_t jobId, StatusLinha statusLinha,
                                     std::int64_t limite, std::int64_t deslocamento,
                                     std::int64_t apos = std::numeric_limits<std::int64_t>::min()) {
   constexpr std::int64_t kPoucas = 2000;
@@ -43,6 +43,7 @@ std::vector<JobLinha> linhasEmOrdem(Banco& banco, std::int64_t jobId, const std:
                                         "AND linha > ? ORDER BY linha LIMIT ? OFFSET ?";
   static const std::string pelaLinha =
       selecaoLinhas() + "WHERE job_id = ? AND linha > ? AND +status = ? ORDER BY linha LIMIT ? OFFSET ?";
+  const std::string_view status = texto(statusLinha);
   const auto n = banco.consultarUm(contagem, {jobId, status, kPoucas + 1})->valores()[0].comoInteiro();
   if (n <= kPoucas)
     return linhasDe(banco.consultarSql(peloStatus, {jobId, status, apos, limite, deslocamento}));
@@ -76,7 +77,7 @@ void inserirLinhas(Banco& banco, std::int64_t jobId, const std::vector<NovaLinha
     else if (l.payload)
       payload = Valor(textoJson(*l.payload));
     valores.push_back(
-        {jobId, l.linha, l.chaveDedupe, std::move(payload), l.status, l.erro, l.estagio, agora});
+        {jobId, l.linha, l.chaveDedupe, std::move(payload), texto(l.status), l.erro, l.estagio, agora});
   }
   banco.inserirEmMassa("job_linhas", colunas, valores);
 }
@@ -85,7 +86,7 @@ void atualizarLinha(Banco& banco, std::int64_t jobId, std::int64_t linha, const 
   banco.executarSql(
       "UPDATE job_linhas SET status = ?, registro_id = ?, erro = ?, estagio = ?, tentativas = tentativas + "
       "?, atualizado_em = ?, operacao = ? WHERE job_id = ? AND linha = ?",
-      {r.status, r.registroId, r.erro, r.estagio, r.incrementaTentativa ? 1 : 0, comum::agoraIso(),
+      {texto(r.status), r.registroId, r.erro, r.estagio, r.incrementaTentativa ? 1 : 0, comum::agoraIso(),
        r.operacao, jobId, linha});
 }
 
@@ -94,25 +95,31 @@ ContagemLinhas contarLinhas(Banco& banco, std::int64_t jobId) {
       "SELECT status, COUNT(*) AS n FROM job_linhas WHERE job_id = ? GROUP BY status", {jobId});
   ContagemLinhas c;
   for (const auto& l : linhas) {
-    const std::string status = l.valores()[0].comoTexto();
     const std::int64_t n = l.valores()[1].comoInteiro();
     c.total += n;
-    if (status == "pendente")
-      c.pendente = n;
-    else if (status == "ok")
-      c.ok = n;
-    else if (status == "duplicado")
-      c.duplicado = n;
-    else if (status == "erro")
-      c.erro = n;
-    else if (status == "ignorado")
-      c.ignorado = n;
+    switch (statusLinhaDeTexto(l.valores()[0].comoTexto())) {
+      case StatusLinha::Pendente:
+        c.pendente = n;
+        break;
+      case StatusLinha::Ok:
+        c.ok = n;
+        break;
+      case StatusLinha::Duplicado:
+        c.duplicado = n;
+        break;
+      case StatusLinha::Erro:
+        c.erro = n;
+        break;
+      case StatusLinha::Ignorado:
+        c.ignorado = n;
+        break;
+    }
   }
   return c;
 }
 
 std::vector<JobLinha> proximasPendentes(Banco& banco, std::int64_t jobId, std::int64_t limite) {
-  return linhasEmOrdem(banco, jobId, "pendente", limite, 0);
+  return linhasEmOrdem(banco, jobId, StatusLinha::Pendente, limite, 0);
 }
 
 std::vector<JobLinha> proximasPendentes(Banco& banco, std::int64_t jobId, std::int64_t limite,
@@ -122,12 +129,12 @@ std::vector<JobLinha> proximasPendentes(Banco& banco, std::int64_t jobId, std::i
   return linhasDe(banco.consultarSql(sql, {jobId, aPartirDe, limite}));
 }
 
-std::vector<JobLinha> linhasPorStatus(Banco& banco, std::int64_t jobId, const std::string& status,
+std::vector<JobLinha> linhasPorStatus(Banco& banco, std::int64_t jobId, StatusLinha status,
                                       std::int64_t limite, std::int64_t deslocamento) {
   return linhasEmOrdem(banco, jobId, status, limite, deslocamento);
 }
 
-std::vector<JobLinha> linhasPorStatusApos(Banco& banco, std::int64_t jobId, const std::string& status,
+std::vector<JobLinha> linhasPorStatusApos(Banco& banco, std::int64_t jobId, StatusLinha status,
                                           std::int64_t aposLinha, std::int64_t limite) {
   return linhasEmOrdem(banco, jobId, status, limite, 0, aposLinha);
 }
@@ -240,7 +247,7 @@ std::vector<JobLinha> linhasComPayload(Banco& banco, std::int64_t jobId, std::in
     auto& v = l.valores();
     JobLinha j;
     j.jobId = jobId;
-    j.status = v[0].tirarTextoOuNulo().value_or("");
+    j.status = statusLinhaDeTexto(v[0].comoTexto());
     j.registroId = v[1].tirarTextoOuNulo();
     j.chaveDedupe = v[2].tirarTextoOuNulo();
     j.payloadJson = v[3].tirarTextoOuNulo();

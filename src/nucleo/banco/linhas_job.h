@@ -28,7 +28,8 @@ void inserirLinhas(Banco& banco, std::int64_t jobId, const std::vector<NovaLinha
 // column), tentativas + 1 when `incrementaTentativa`, atualizado_em = now. One statement.
 void atualizarLinha(Banco& banco, std::int64_t jobId, std::int64_t linha, const ResultadoLinha& resultado);
 
-// One grouped count by status; statuses without rows are 0.
+// One grouped count by status; statuses without rows are 0. ErroBanco when a row holds a
+// status that is none of the known ones (its rows would otherwise be counted nowhere).
 ContagemLinhas contarLinhas(Banco& banco, std::int64_t jobId);
 
 // "pendente" rows in ascending line order, at most `limite`. Fast while the pending rows are
@@ -43,11 +44,11 @@ std::vector<JobLinha> proximasPendentes(Banco& banco, std::int64_t jobId, std::i
                                         std::int64_t aPartirDe);
 
 // Rows of that status in ascending line order.
-std::vector<JobLinha> linhasPorStatus(Banco& banco, std::int64_t jobId, const std::string& status,
+std::vector<JobLinha> linhasPorStatus(Banco& banco, std::int64_t jobId, StatusLinha status,
                                       std::int64_t limite = 500, std::int64_t deslocamento = 0);
 // The next `limite` rows of that status after line `aposLinha`: a long list read window after
 // window costs the same at its end as at its start (an offset is walked again every time).
-std::vector<JobLinha> linhasPorStatusApos(Banco& banco, std::int64_t jobId, const std::string& status,
+std::vector<JobLinha> linhasPorStatusApos(Banco& banco, std::int64_t jobId, StatusLinha status,
                                           std::int64_t aposLinha, std::int64_t limite);
 
 // The distinct non-NULL chave_dedupe of the "pendente" rows.

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "nucleo/banco/status.h"
+
 namespace quarvo::banco {
 
 // ---- templates ----
@@ -59,8 +61,7 @@ struct Job {
   std::optional<std::int64_t> arquivoTamanho;
   std::int64_t totalLinhas = 0;
   std::string modo = "criar";  // "criar", "upsert" or "atualizar"
-  std::string status =
-      "rascunho";  // "validando", "pronto", "executando", "pausado", "cancelado", "concluido"
+  StatusJob status = StatusJob::Rascunho;
   std::optional<std::string> configJson;
   std::optional<std::string> resumoJson;  // ContagemLinhas as JSON, when the job concluded
   std::optional<std::string> usuarioNome;
@@ -88,7 +89,7 @@ struct NovoJob {
   std::optional<std::int64_t> arquivoTamanho;
   std::int64_t totalLinhas = 0;
   std::string modo = "criar";
-  std::string status = "rascunho";
+  StatusJob status = StatusJob::Rascunho;
   std::optional<std::string> configJson;
   std::optional<std::string> usuarioNome;
 };
@@ -100,7 +101,7 @@ struct JobLinha {
   std::int64_t linha = 0;  // source line number (first data row = 2)
   std::optional<std::string> chaveDedupe;
   std::optional<std::string> payloadJson;
-  std::string status = "pendente";  // "pendente", "ok", "duplicado", "erro" or "ignorado"
+  StatusLinha status = StatusLinha::Pendente;
   std::optional<std::string> registroId;
   std::int64_t tentativas = 0;
   std::optional<std::string>
@@ -118,14 +119,14 @@ struct NovaLinha {
   std::optional<std::string> chaveDedupe;
   std::optional<nlohmann::ordered_json> payload;
   std::optional<std::string> payloadTexto;
-  std::string status = "pendente";
+  StatusLinha status = StatusLinha::Pendente;
   std::optional<std::string> erro;
   std::optional<std::string> estagio;
 };
 
 // The outcome of one row written by atualizarLinha. Absent values are written as NULL.
 struct ResultadoLinha {
-  std::string status;
+  StatusLinha status = StatusLinha::Pendente;
   std::optional<std::string> registroId;
   std::optional<std::string> erro;
   std::optional<std::string> estagio;

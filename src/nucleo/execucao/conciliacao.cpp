@@ -29,8 +29,8 @@ constexpr std::int64_t kLimiteLinhas = 1'000'000;
 // Whether a stored row takes part in a reconciliation at all (before its payload is parsed).
 bool participa(const banco::JobLinha& l) {
   if (!l.payloadJson) return false;
-  if (l.status == "ignorado") return false;
-  if (l.status == "duplicado" && (!l.registroId || l.registroId->empty())) return false;
+  if (l.status == banco::StatusLinha::Ignorado) return false;
+  if (l.status == banco::StatusLinha::Duplicado && (!l.registroId || l.registroId->empty())) return false;
   return true;
 }
 
@@ -62,7 +62,7 @@ const Json* campoDe(const Json& payload, const std::string& campo) {
 // needs, and each payload is checked and picked from with simdjson instead of being built as
 // a document.
 struct LinhaAnalise {
-  std::string status;
+  banco::StatusLinha status;
   std::optional<std::string> registroId;
   std::optional<std::string> chaveDedupe;
 };
@@ -80,8 +80,7 @@ std::int64_t percorrerParaAnalise(banco::Banco& banco, std::int64_t jobId, F&& f
       ++invalidos;
       continue;
     }
-    f(LinhaAnalise{std::move(l.status), std::move(l.registroId), std::move(l.chaveDedupe)},
-      simdjson::dom::object(doc));
+    f(LinhaAnalise{l.status, std::move(l.registroId), std::move(l.chaveDedupe)}, simdjson::dom::object(doc));
   }
   return invalidos;
 }
@@ -165,8 +164,8 @@ std::string normalizarChave(const Json* valor) {
 PayloadsValidos lerPayloadsValidos(banco::Banco& banco, std::int64_t jobId) {
   PayloadsValidos r;
   r.invalidos = percorrerValidos(banco, jobId, [&](banco::JobLinha& l, Json payload) {
-    r.validos.push_back(PayloadValido{l.linha, std::move(payload), std::move(l.chaveDedupe),
-                                      std::move(l.status), std::move(l.registroId)});
+    r.validos.push_back(PayloadValido{l.linha, std::move(payload), std::move(l.chaveDedupe), l.status,
+                                      std::move(l.registroId)});
   });
   return r;
 }
@@ -370,7 +369,7 @@ void substituirReferencias(banco::Banco& banco, std::int64_t jobId,
     std::vector<std::pair<std::int64_t, Json>> novos;
     std::optional<std::int64_t> linhaSemReferencia;
     percorrerValidos(banco, jobId, [&](const banco::JobLinha& l, Json payload) {
-      if (linhaSemReferencia || l.status != "pendente") return;
+      if (linhaSemReferencia || l.status != banco::StatusLinha::Pendente) return;
       const std::string k = normalizarChave(campoDe(payload, v.campoOrigem));
       const auto it = k.empty() ? ids.end() : ids.find(k);
       if (it != ids.end() && it->second.size() == 1) {

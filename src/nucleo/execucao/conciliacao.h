@@ -46,7 +46,7 @@ struct PayloadValido {
   std::int64_t linha = 0;
   nlohmann::ordered_json payload;  // always an object
   std::optional<std::string> chaveDedupe;
-  std::string status;
+  banco::StatusLinha status = banco::StatusLinha::Pendente;
   std::optional<std::string> registroId;
 };
 

@@ -9,11 +9,11 @@
 
 namespace quarvo::execucao {
 
-ResultadoContinuacao resumoContinuacao(const banco::ContagemLinhas& contagem, const std::string& estado) {
+ResultadoContinuacao resumoContinuacao(const banco::ContagemLinhas& contagem, banco::StatusJob estado) {
   ResultadoContinuacao r;
   r.contagem = contagem;
   r.estado = estado;
-  if (estado == "pausado") {
+  if (estado == banco::StatusJob::Pausado) {
     r.tipo = "info";
     r.mensagem = "Pausado com " + comum::agruparMilhares(contagem.pendente) + " linha(s) restante(s)";
   } else {
@@ -46,7 +46,7 @@ ResultadoContinuacao ContinuacaoJob::executar() {
   if (!job) throw std::runtime_error("Importação #" + std::to_string(m_jobId) + " não encontrada.");
   // A job still being prepared has only part of its rows: sending them would import part of
   // the file as if it were whole.
-  if (job->status == "validando")
+  if (job->status == banco::StatusJob::Validando)
     throw std::runtime_error("O job " + std::to_string(m_jobId) +
                              " não terminou a preparação; importe o arquivo novamente.");
   try {
@@ -69,10 +69,10 @@ ResultadoContinuacao ContinuacaoJob::executar() {
     }
     if (m_pausa.load()) {
       banco::marcarJobPausado(m_banco, m_jobId);
-      return resumoContinuacao(banco::contarLinhas(m_banco, m_jobId), "pausado");
+      return resumoContinuacao(banco::contarLinhas(m_banco, m_jobId), banco::StatusJob::Pausado);
     }
     const banco::ContagemLinhas c = m_motor->executar();
-    return resumoContinuacao(c, m_motor->getEstado());
+    return resumoContinuacao(c, m_motor->getEstado().value_or(banco::StatusJob::Concluido));
   } catch (...) {
     try {
       banco::marcarJobPausado(m_banco, m_jobId);

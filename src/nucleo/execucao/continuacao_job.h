@@ -23,9 +23,10 @@
 namespace quarvo::execucao {
 
 struct ResultadoContinuacao {
-  banco::ContagemLinhas contagem;  // the job's counts at the end
-  std::string estado;              // the engine's final state: "pausado", "cancelado" or "concluido"
-  std::string tipo;                // notification kind: "success" or "info"
+  banco::ContagemLinhas contagem;                         // the job's counts at the end
+  banco::StatusJob estado = banco::StatusJob::Concluido;  // the engine's final state: Pausado,
+                                                          // Cancelado or Concluido
+  std::string tipo;                                       // notification kind: "success" or "info"
   std::string mensagem;  // "Pausado com {n} linha(s) restante(s)" or "{ok} importado(s), {erro} erro(s)"
 };
 
@@ -61,6 +62,6 @@ class ContinuacaoJob {
 };
 
 // The notification of a finished continuation. Pure.
-ResultadoContinuacao resumoContinuacao(const banco::ContagemLinhas& contagem, const std::string& estado);
+ResultadoContinuacao resumoContinuacao(const banco::ContagemLinhas& contagem, banco::StatusJob estado);
 
 }  // namespace quarvo::execucao

@@ -152,8 +152,8 @@ std::string substituirId(const std::string& caminho, const std::string& id) {
 }  // namespace
 
 int MotorImportacao::falhar(std::int64_t linha, const std::string& mensagem) {
-  gravar(linha,
-         banco::ResultadoLinha{"erro", std::nullopt, cortar(mensagem), "gravacao", true, std::nullopt});
+  gravar(linha, banco::ResultadoLinha{banco::StatusLinha::Erro, std::nullopt, cortar(mensagem), "gravacao",
+                                      true, std::nullopt});
   avisarErro(linha, mensagem);
   ++m_feitasNaSessao;
   return 1;
@@ -171,8 +171,8 @@ int MotorImportacao::enviarUma(const banco::JobLinha& l) {
   const AoDuplicar acao = regras.modo == ModoEscrita::Criar ? regras.aoDuplicar : AoDuplicar::Atualizar;
   if (existente) {
     if (acao == AoDuplicar::Ignorar) {
-      gravar(l.linha,
-             banco::ResultadoLinha{"duplicado", *existente, std::nullopt, "gravacao", false, std::nullopt});
+      gravar(l.linha, banco::ResultadoLinha{banco::StatusLinha::Duplicado, *existente, std::nullopt,
+                                            "gravacao", false, std::nullopt});
       ++m_feitasNaSessao;
       return 0;
     }
@@ -181,8 +181,8 @@ int MotorImportacao::enviarUma(const banco::JobLinha& l) {
       Json restrito = validacao::filtrarPayloadAtualizacao(
           payload, validacao::OpcoesAtualizacao{regras.camposAtualizaveis, regras.naoSobrescreverComVazio});
       if (restrito.empty()) {
-        gravar(l.linha, banco::ResultadoLinha{"ignorado", *existente, kErroNadaAtualizar, "gravacao", false,
-                                              std::nullopt});
+        gravar(l.linha, banco::ResultadoLinha{banco::StatusLinha::Ignorado, *existente, kErroNadaAtualizar,
+                                              "gravacao", false, std::nullopt});
         ++m_feitasNaSessao;
         return 0;
       }
@@ -218,7 +218,7 @@ int MotorImportacao::enviarRequisicao(std::int64_t linha, const std::string& met
     if (r.ok) {
       const std::optional<std::string> id = idConhecido ? idConhecido : extrairId(r.dados);
       const bool semId = !id || id->empty();
-      gravar(linha, banco::ResultadoLinha{"ok", id, std::nullopt, "gravacao", true,
+      gravar(linha, banco::ResultadoLinha{banco::StatusLinha::Ok, id, std::nullopt, "gravacao", true,
                                           operacaoCriacao(metodo == "PUT", semId, chaveExistia)});
       if (semId) ++m_criadasSemId;
       ++m_feitasNaSessao;
@@ -226,8 +226,8 @@ int MotorImportacao::enviarRequisicao(std::int64_t linha, const std::string& met
     }
     const std::string erro = textoErro(r);
     if (r.status == 409 || textoIndicaDuplicado(erro)) {
-      gravar(linha, banco::ResultadoLinha{"duplicado", extrairId(r.dados), std::nullopt, "gravacao", true,
-                                          std::nullopt});
+      gravar(linha, banco::ResultadoLinha{banco::StatusLinha::Duplicado, extrairId(r.dados), std::nullopt,
+                                          "gravacao", true, std::nullopt});
       ++m_feitasNaSessao;
       return 0;
     }
@@ -239,8 +239,8 @@ int MotorImportacao::enviarRequisicao(std::int64_t linha, const std::string& met
       continue;
     }
     if (!retentavel(r.status) || tentativa == kTentativas) {
-      gravar(linha,
-             banco::ResultadoLinha{"erro", std::nullopt, cortar(erro), "gravacao", true, std::nullopt});
+      gravar(linha, banco::ResultadoLinha{banco::StatusLinha::Erro, std::nullopt, cortar(erro), "gravacao",
+                                          true, std::nullopt});
       avisarErro(linha, erro);
       ++m_feitasNaSessao;
       return 1;
@@ -330,7 +330,7 @@ int MotorImportacao::registrarResultadoLote(std::span<const banco::JobLinha> lin
                                ? dados["resultados"]
                                : vazio;
   std::vector<std::pair<std::int64_t, std::string>> falhas;
-  std::vector<const char*> status;
+  std::vector<banco::StatusLinha> status;
   std::vector<char> novas;
   std::int64_t semId = 0;
   // One transaction: the outcomes an answer settles are written all or none, so a crash never
@@ -354,10 +354,10 @@ int MotorImportacao::registrarResultadoLote(std::span<const banco::JobLinha> lin
           if (entrada->contains("erro") && (*entrada)["erro"].is_string() &&
               !(*entrada)["erro"].get<std::string>().empty())
             erro = (*entrada)["erro"].get<std::string>();
-          banco::atualizarLinha(
-              m_banco, m_config.jobId, linhas[p].linha,
-              banco::ResultadoLinha{"erro", std::nullopt, cortar(erro), "gravacao", true, std::nullopt});
-          status.push_back("erro");
+          banco::atualizarLinha(m_banco, m_config.jobId, linhas[p].linha,
+                                banco::ResultadoLinha{banco::StatusLinha::Erro, std::nullopt, cortar(erro),
+                                                      "gravacao", true, std::nullopt});
+          status.push_back(banco::StatusLinha::Erro);
           falhas.emplace_back(linhas[p].linha, std::move(erro));
           continue;
         }
@@ -368,9 +368,10 @@ int MotorImportacao::registrarResultadoLote(std::span<const banco::JobLinha> lin
         banco::atualizarLinha(
             m_banco, m_config.jobId, linhas[p].linha,
             banco::ResultadoLinha{
-                duplicado ? "duplicado" : "ok", id, std::nullopt, "gravacao", true,
+                duplicado ? banco::StatusLinha::Duplicado : banco::StatusLinha::Ok, id, std::nullopt,
+                "gravacao", true,
                 duplicado ? std::nullopt : operacaoCriacao(false, semIdAqui, chaveExistia(linhas[p]))});
-        status.push_back(duplicado ? "duplicado" : "ok");
+        status.push_back(duplicado ? banco::StatusLinha::Duplicado : banco::StatusLinha::Ok);
         if (semIdAqui) ++semId;
       }
     } else {
@@ -384,16 +385,16 @@ int MotorImportacao::registrarResultadoLote(std::span<const banco::JobLinha> lin
         const bool semIdAqui = !id || id->empty();
         banco::atualizarLinha(
             m_banco, m_config.jobId, linhas[p].linha,
-            banco::ResultadoLinha{"ok", id, std::nullopt, "gravacao", true,
+            banco::ResultadoLinha{banco::StatusLinha::Ok, id, std::nullopt, "gravacao", true,
                                   operacaoCriacao(false, semIdAqui, chaveExistia(linhas[p]))});
-        status.push_back("ok");
+        status.push_back(banco::StatusLinha::Ok);
         if (semIdAqui) ++semId;
       }
     }
   });
   for (std::size_t p = 0; p < linhas.size(); ++p)
     if (novas[p]) decididas[p] = 1;
-  for (const char* s : status) contar(s);
+  for (const banco::StatusLinha s : status) contar(s);
   m_criadasSemId += semId;
   m_feitasNaSessao += static_cast<std::int64_t>(status.size());
   for (const auto& [linha, erro] : falhas) avisarErro(linha, erro);

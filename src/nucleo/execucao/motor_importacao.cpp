@@ -93,18 +93,18 @@ MotorImportacao::MotorImportacao(ConfigMotor config, banco::Banco& banco, const 
 
 MotorImportacao::~MotorImportacao() = default;
 
-std::string MotorImportacao::getEstado() const {
+std::optional<banco::StatusJob> MotorImportacao::getEstado() const {
   switch (m_estado.load()) {
     case kExecutando:
-      return "executando";
+      return banco::StatusJob::Executando;
     case kPausado:
-      return "pausado";
+      return banco::StatusJob::Pausado;
     case kCancelado:
-      return "cancelado";
+      return banco::StatusJob::Cancelado;
     case kConcluido:
-      return "concluido";
+      return banco::StatusJob::Concluido;
     default:
-      return "ocioso";
+      return std::nullopt;
   }
 }
 
@@ -171,16 +171,25 @@ void MotorImportacao::gravar(std::int64_t linha, const banco::ResultadoLinha& re
   contar(resultado.status);
 }
 
-void MotorImportacao::contar(const std::string& status) {
+void MotorImportacao::contar(banco::StatusLinha status) {
   --m_pendente;
-  if (status == "ok")
-    ++m_ok;
-  else if (status == "duplicado")
-    ++m_duplicado;
-  else if (status == "erro")
-    ++m_erro;
-  else if (status == "ignorado")
-    ++m_ignorado;
+  switch (status) {
+    case banco::StatusLinha::Ok:
+      ++m_ok;
+      break;
+    case banco::StatusLinha::Duplicado:
+      ++m_duplicado;
+      break;
+    case banco::StatusLinha::Erro:
+      ++m_erro;
+      break;
+    case banco::StatusLinha::Ignorado:
+      ++m_ignorado;
+      break;
+    case banco::StatusLinha::Pendente:
+      ++m_pendente;  // still pending: nothing moved
+      break;
+  }
 }
 
 void MotorImportacao::avisarErro(std::int64_t linha, const std::string& erro) {

@@ -93,8 +93,9 @@ class MotorImportacao {
   // Workers take no new task, requests in flight are aborted, requests not yet started are not
   // sent; their rows stay "pendente".
   void solicitarCancelamento();
-  // "ocioso", "executando", "pausado", "cancelado" or "concluido".
-  std::string getEstado() const;
+  // Executando, Pausado, Cancelado or Concluido, as written to the job; nullopt before the
+  // first run.
+  std::optional<banco::StatusJob> getEstado() const;
 
   void definirAjusteEspera(AjusteEspera ajuste);
   const ConfigMotor& config() const { return m_config; }
@@ -129,7 +130,7 @@ class MotorImportacao {
   bool interrompido() const;
   std::string chaveIdempotencia(std::int64_t linha) const;
   void gravar(std::int64_t linha, const banco::ResultadoLinha& resultado);
-  void contar(const std::string& status);  // a pending row ended with `status`
+  void contar(banco::StatusLinha status);  // a pending row ended with `status`
   void definirContagem(const banco::ContagemLinhas& c);
   void avisarErro(std::int64_t linha, const std::string& erro);
   void registrarLog(const std::string& nivel, const std::string& mensagem);

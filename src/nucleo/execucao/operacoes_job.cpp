@@ -76,7 +76,8 @@ std::string textoCelula(const Json& v) {
 std::vector<banco::JobLinha> linhasADesfazer(banco::Banco& banco, std::int64_t jobId) {
   std::vector<banco::JobLinha> linhas = banco::linhasComRegistro(banco, jobId);
   std::erase_if(linhas, [](const banco::JobLinha& l) {
-    return l.status != "ok" || l.operacao != "criado" || !l.registroId || l.registroId->empty();
+    return l.status != banco::StatusLinha::Ok || l.operacao != "criado" || !l.registroId ||
+           l.registroId->empty();
   });
   return linhas;
 }
@@ -133,8 +134,9 @@ ResultadoProcuraIds procurarIdsPorChave(banco::Banco& banco, const api::ClienteA
     const auto it = achados.find(*l.chaveDedupe);
     if (it == achados.end() || it->second.empty() || vezes[it->second] > 1 || emUso.contains(it->second))
       continue;
-    banco::atualizarLinha(banco, jobId, l.linha,
-                          banco::ResultadoLinha{"ok", it->second, l.erro, l.estagio, false, "criado"});
+    banco::atualizarLinha(
+        banco, jobId, l.linha,
+        banco::ResultadoLinha{banco::StatusLinha::Ok, it->second, l.erro, l.estagio, false, "criado"});
     emUso.insert(it->second);
     ++r.encontrados;
     --r.semId;
@@ -178,7 +180,7 @@ ResultadoRollback desfazerImportacao(banco::Banco& banco, const api::ClienteApi&
     if (!r.ok && r.status == 0 && abortado(opcoes.sinal)) break;
     if (r.ok || r.status == 404) {
       banco::ResultadoLinha novo;
-      novo.status = "ignorado";
+      novo.status = banco::StatusLinha::Ignorado;
       novo.erro = "Removido pelo rollback";
       novo.estagio = "rollback";
       banco::atualizarLinha(banco, jobId, l.linha, novo);
@@ -234,7 +236,7 @@ std::vector<leitura::FolhaPlanilha> folhasRelatorio(banco::Banco& banco, std::in
                                                  std::string("Erro")};
   for (const auto& c : campos) cabecalho.emplace_back(c);
   erros.linhas.push_back(std::move(cabecalho));
-  for (const banco::JobLinha& l : banco::linhasPorStatus(banco, jobId, "erro", limite)) {
+  for (const banco::JobLinha& l : banco::linhasPorStatus(banco, jobId, banco::StatusLinha::Erro, limite)) {
     std::vector<leitura::ValorGerado> linha = {static_cast<double>(l.linha), l.estagio.value_or(""),
                                                l.erro.value_or("")};
     const Json payload = l.payloadJson ? Json::parse(*l.payloadJson, nullptr, false) : Json();
@@ -249,7 +251,7 @@ std::vector<leitura::FolhaPlanilha> folhasRelatorio(banco::Banco& banco, std::in
   duplicados.nome = "Duplicados";
   duplicados.larguras = {10, 70};
   duplicados.linhas.push_back({std::string("Linha"), std::string("Chave")});
-  for (const banco::JobLinha& l : banco::linhasPorStatus(banco, jobId, "duplicado", limite))
+  for (const banco::JobLinha& l : banco::linhasPorStatus(banco, jobId, banco::StatusLinha::Duplicado, limite))
     duplicados.linhas.push_back({static_cast<double>(l.linha), l.chaveDedupe.value_or("")});
 
   std::vector<leitura::FolhaPlanilha> folhas;

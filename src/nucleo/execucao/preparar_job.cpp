@@ -145,24 +145,24 @@ void montarBlocos(leitura::Origem& origem, const validacao::ContextoMontagem& co
         banco::NovaLinha n;
         n.linha = indice + 2;
         if (lp.ignorada) {
-          n.status = "ignorado";
+          n.status = banco::StatusLinha::Ignorado;
           n.estagio = "filtro";
           n.erro = kErroFiltro;
           ++b.ignoradas;
         } else if (lp.chaveDedupe && !chavesVistas.insert(*lp.chaveDedupe).second) {
-          n.status = "duplicado";
+          n.status = banco::StatusLinha::Duplicado;
           n.estagio = "validacao";
           n.erro = kErroRepetidoPlanilha;
           n.chaveDedupe = std::move(lp.chaveDedupe);
         } else if (validacao::temErro(lp)) {
-          n.status = "erro";
+          n.status = banco::StatusLinha::Erro;
           n.estagio = lp.estagioErro.value_or("validacao");
           n.erro = mensagensDeErro(lp);
           n.chaveDedupe = std::move(lp.chaveDedupe);
           n.payloadTexto = banco::textoJson(lp.payload);
           ++b.comErro;
         } else {
-          n.status = "pendente";
+          n.status = banco::StatusLinha::Pendente;
           n.chaveDedupe = std::move(lp.chaveDedupe);
           // Written as text here, while the row is still in cache: the writing thread then
           // copies one string per row, and the row's JSON values are freed warm instead of
@@ -202,7 +202,7 @@ ResultadoPreparacao prepararJob(banco::Banco& banco, leitura::Origem& origem,
   novo.arquivoTamanho = dados.arquivoTamanho;
   novo.totalLinhas = static_cast<std::int64_t>(origem.info().totalLinhas);
   novo.modo = dados.modo;
-  novo.status = "validando";
+  novo.status = banco::StatusJob::Validando;
   novo.configJson = dados.config.dump();
   novo.usuarioNome = dados.usuarioNome;
 

@@ -483,7 +483,7 @@ void TelaExecucao::iniciar() {
   const catalogo::Catalogo* catalogo = retrato->catalogo;
 
   struct Fim {
-    std::string estadoMotor;  // empty: added to a reconciliation area
+    std::optional<banco::StatusJob> estadoMotor;  // nullopt: added to a reconciliation area
     banco::ContagemLinhas contagem;
   };
   emThreadPropria(
@@ -553,7 +553,7 @@ void TelaExecucao::iniciar() {
           exec->registro = 0;
         }
         if (!eu) return;
-        if (fim.estadoMotor.empty()) {
+        if (!fim.estadoMotor) {
           eu->m_progresso = execucao::ProgressoMotor{};
           eu->m_progresso->contagem = fim.contagem;
           eu->notificar(QStringLiteral("Carga adicionada à conciliação “%1”").arg(nomeConciliacao),
@@ -561,7 +561,7 @@ void TelaExecucao::iniciar() {
           eu->mudarEstado(Estado::adicionada);
           return;
         }
-        eu->aplicarFinal(fim.estadoMotor, fim.contagem);
+        eu->aplicarFinal(*fim.estadoMotor, fim.contagem);
       },
       [eu, exec](const QString& erro) {
         if (exec->registro) {
@@ -572,14 +572,14 @@ void TelaExecucao::iniciar() {
       });
 }
 
-void TelaExecucao::aplicarFinal(const std::string& estadoMotor, const banco::ContagemLinhas& contagem) {
+void TelaExecucao::aplicarFinal(banco::StatusJob estadoMotor, const banco::ContagemLinhas& contagem) {
   if (!m_progresso) m_progresso = execucao::ProgressoMotor{};
   m_progresso->contagem = contagem;
   if (contagem.pendente == 0) m_progresso->estimativaMs.reset();
   if (m_execucao) m_erros = m_execucao->copiaErros();
-  const Estado e = estadoMotor == "cancelado" ? Estado::cancelado
-                   : estadoMotor == "pausado" ? Estado::pausado
-                                              : Estado::concluido;
+  const Estado e = estadoMotor == banco::StatusJob::Cancelado ? Estado::cancelado
+                   : estadoMotor == banco::StatusJob::Pausado ? Estado::pausado
+                                                              : Estado::concluido;
   mudarEstado(e);
 }
 
@@ -628,7 +628,7 @@ void TelaExecucao::rodarMotor(bool reabrirAntes) {
   }
   struct Fim {
     std::optional<execucao::ResultadoReabertura> reabertura;
-    std::string estadoMotor;
+    std::optional<banco::StatusJob> estadoMotor;  // nullopt: nothing ran
     banco::ContagemLinhas contagem;
   };
   emThreadPropria(
@@ -669,12 +669,12 @@ void TelaExecucao::rodarMotor(bool reabrirAntes) {
         }
         if (!eu) return;
         eu->m_ocupado = false;
-        if (fim.estadoMotor.empty()) {  // nothing reopened: nothing ran
+        if (!fim.estadoMotor) {  // nothing reopened: nothing ran
           eu->atualizar();
           emit eu->acaoTerminou();
           return;
         }
-        eu->aplicarFinal(fim.estadoMotor, fim.contagem);
+        eu->aplicarFinal(*fim.estadoMotor, fim.contagem);
         emit eu->acaoTerminou();
       },
       [eu, exec](const QString& erro) {

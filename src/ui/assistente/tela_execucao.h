@@ -85,7 +85,7 @@ class TelaExecucao : public QWidget {
   void mudarEstado(Estado e);
   void atualizar();
   void atualizarProgresso();
-  void aplicarFinal(const std::string& estadoMotor, const banco::ContagemLinhas& contagem);
+  void aplicarFinal(banco::StatusJob estadoMotor, const banco::ContagemLinhas& contagem);
   void falhar(const QString& erro);
   void notificar(const QString& texto, int tipo);
   void rodarMotor(bool reabrirAntes);

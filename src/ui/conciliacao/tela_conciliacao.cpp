@@ -102,19 +102,46 @@ RotuloStatus rotuloStatus(const std::string& status) {
   static const std::map<std::string, RotuloStatus> tabela = {
       {"rascunho", {QStringLiteral("Rascunho"), kit::Tom::Neutro}},
       {"pronta", {QStringLiteral("Pronta"), kit::Tom::Sucesso}},
-      {"pronto", {QStringLiteral("Preparada"), kit::Tom::Sucesso}},
       {"importando", {QStringLiteral("Importando"), kit::Tom::Aviso}},
-      {"executando", {QStringLiteral("Executando"), kit::Tom::Aviso}},
       {"concluida", {QStringLiteral("Concluída"), kit::Tom::Sucesso}},
-      {"concluido", {QStringLiteral("Concluída"), kit::Tom::Sucesso}},
       {"erro", {QStringLiteral("Erro"), kit::Tom::Erro}},
-      {"pendente", {QStringLiteral("Pronto"), kit::Tom::Sucesso}},
-      {"ignorado", {QStringLiteral("Ignorado"), kit::Tom::Neutro}},
-      {"duplicado", {QStringLiteral("Duplicado"), kit::Tom::Aviso}},
-      {"ok", {QStringLiteral("Importado"), kit::Tom::Sucesso}},
   };
   const auto it = tabela.find(status);
   return it != tabela.end() ? it->second : RotuloStatus{q(status), kit::Tom::Neutro};
+}
+
+RotuloStatus rotuloStatus(banco::StatusJob status) {
+  switch (status) {
+    case banco::StatusJob::Rascunho:
+      return {QStringLiteral("Rascunho"), kit::Tom::Neutro};
+    case banco::StatusJob::Pronto:
+      return {QStringLiteral("Preparada"), kit::Tom::Sucesso};
+    case banco::StatusJob::Executando:
+      return {QStringLiteral("Executando"), kit::Tom::Aviso};
+    case banco::StatusJob::Concluido:
+      return {QStringLiteral("Concluída"), kit::Tom::Sucesso};
+    case banco::StatusJob::Validando:
+    case banco::StatusJob::Pausado:
+    case banco::StatusJob::Cancelado:
+      break;
+  }
+  return {q(std::string(banco::texto(status))), kit::Tom::Neutro};
+}
+
+RotuloStatus rotuloStatus(banco::StatusLinha status) {
+  switch (status) {
+    case banco::StatusLinha::Pendente:
+      return {QStringLiteral("Pronto"), kit::Tom::Sucesso};
+    case banco::StatusLinha::Ok:
+      return {QStringLiteral("Importado"), kit::Tom::Sucesso};
+    case banco::StatusLinha::Duplicado:
+      return {QStringLiteral("Duplicado"), kit::Tom::Aviso};
+    case banco::StatusLinha::Erro:
+      return {QStringLiteral("Erro"), kit::Tom::Erro};
+    case banco::StatusLinha::Ignorado:
+      return {QStringLiteral("Ignorado"), kit::Tom::Neutro};
+  }
+  return {};
 }
 
 struct TelaConciliacao::DadosArea {

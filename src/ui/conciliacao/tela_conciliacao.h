@@ -59,7 +59,9 @@ struct RotuloStatus {
   QString rotulo;
   kit::Tom tom;
 };
-RotuloStatus rotuloStatus(const std::string& status);
+RotuloStatus rotuloStatus(const std::string& statusArea);
+RotuloStatus rotuloStatus(banco::StatusJob status);
+RotuloStatus rotuloStatus(banco::StatusLinha status);
 
 class TelaConciliacao : public QWidget {
   Q_OBJECT

@@ -168,7 +168,7 @@ DetalheJob::DetalheJob(const banco::Job& job, Servicos servicos, QWidget* qualqu
   m_erros = new kit::ModeloJanelas<banco::JobLinha>(
       {QStringLiteral("Linha"), QStringLiteral("Etapa"), QStringLiteral("Erro")},
       [banco, id](std::int64_t deslocamento, std::int64_t limite) {
-        return banco::linhasPorStatus(banco(), id, "erro", limite, deslocamento);
+        return banco::linhasPorStatus(banco(), id, banco::StatusLinha::Erro, limite, deslocamento);
       },
       [](const banco::JobLinha& l, int coluna, int papel) -> QVariant {
         if (papel == Qt::ToolTipRole && coluna == 2) return q(l.erro.value_or(""));
@@ -184,7 +184,7 @@ DetalheJob::DetalheJob(const banco::Job& job, Servicos servicos, QWidget* qualqu
       },
       kJanelaErros, 0, this);
   m_erros->definirBuscaApos([banco, id](const banco::JobLinha& ultima, std::int64_t limite) {
-    return banco::linhasPorStatusApos(banco(), id, "erro", ultima.linha, limite);
+    return banco::linhasPorStatusApos(banco(), id, banco::StatusLinha::Erro, ultima.linha, limite);
   });
   m_tabelaErros = novaTabela(m_erros, 240, m_painelErros);
   m_tabelaErros->setAccessibleName(QStringLiteral("Linhas com erro"));

@@ -40,11 +40,18 @@ enum Coluna { cId, cDestino, cArquivo, cModo, cStatus, cLinhas, cQuando, cAcoes 
 constexpr int kMargemAcoes = 10;
 constexpr int kAcoesSemTamanho = 30;
 
-kit::Tom tomStatus(const std::string& status) {
-  if (status == "concluido") return kit::Tom::Sucesso;
-  if (status == "erro" || status == "cancelado") return kit::Tom::Erro;
-  if (status == "pausado" || status == "executando") return kit::Tom::Aviso;
-  return kit::Tom::Neutro;
+kit::Tom tomStatus(banco::StatusJob status) {
+  switch (status) {
+    case banco::StatusJob::Concluido:
+      return kit::Tom::Sucesso;
+    case banco::StatusJob::Cancelado:
+      return kit::Tom::Erro;
+    case banco::StatusJob::Pausado:
+    case banco::StatusJob::Executando:
+      return kit::Tom::Aviso;
+    default:
+      return kit::Tom::Neutro;
+  }
 }
 
 QVariant apresentarJob(const banco::Job& j, int coluna, int papel) {
@@ -63,7 +70,7 @@ QVariant apresentarJob(const banco::Job& j, int coluna, int papel) {
     case cModo:
       return q(j.modo);
     case cStatus:
-      return q(j.status);
+      return q(std::string(banco::texto(j.status)));
     case cLinhas:
       return q(comum::agruparMilhares(j.totalLinhas));
     case cQuando:

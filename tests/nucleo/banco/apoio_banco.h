@@ -47,7 +47,7 @@ class BancoTeste : public ::testing::Test {
     comum::fixarAgora(comum::Instante(std::chrono::milliseconds(1'786'000'000'000LL + ms)));
   }
 
-  std::int64_t novoJob(const std::string& destino = "formandos", const std::string& status = "pronto") {
+  std::int64_t novoJob(const std::string& destino = "formandos", StatusJob status = StatusJob::Pronto) {
     NovoJob j;
     j.destino = destino;
     j.tenantId = 7;

@@ -189,7 +189,7 @@ TEST_F(BancoTeste, NomesForaDoEsquemaSaoRecusadosAntesDeQualquerSql) {
             }),
             "Coluna desconhecida na tabela conciliacoes: id2");
   EXPECT_TRUE(rastro.comandos.empty());
-  EXPECT_EQ(buscarJob(banco(), job)->status, "pronto");
+  EXPECT_EQ(buscarJob(banco(), job)->status, StatusJob::Pronto);
 }
 
 // ---- faults of a real file ----

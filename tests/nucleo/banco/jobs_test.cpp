@@ -21,7 +21,7 @@ TEST_F(Jobs, InserirAplicaOsPadroesEGuardaOResto) {
   EXPECT_EQ(j.ambiente, "producao");
   EXPECT_EQ(j.totalLinhas, 0);
   EXPECT_EQ(j.modo, "criar");
-  EXPECT_EQ(j.status, "rascunho");
+  EXPECT_EQ(j.status, StatusJob::Rascunho);
   EXPECT_EQ(j.criadoEm, "2026-08-06T07:06:40.000Z");
   EXPECT_FALSE(j.templateId || j.templateNome || j.destinoNome || j.tenantNome || j.turmaId || j.turmaNome ||
                j.arquivoNome || j.arquivoCaminho || j.arquivoHash || j.arquivoTamanho || j.configJson ||
@@ -42,7 +42,7 @@ TEST_F(Jobs, InserirAplicaOsPadroesEGuardaOResto) {
                 .arquivoTamanho = 1234,
                 .totalLinhas = 10,
                 .modo = "upsert",
-                .status = "validando",
+                .status = StatusJob::Validando,
                 .configJson = "{}",
                 .usuarioNome = "Ana"};
   j = buscarJob(banco(), inserirJob(banco(), cheio)).value();
@@ -51,13 +51,13 @@ TEST_F(Jobs, InserirAplicaOsPadroesEGuardaOResto) {
   EXPECT_EQ(j.arquivoTamanho, 1234);
   EXPECT_EQ(j.totalLinhas, 10);
   EXPECT_EQ(j.modo, "upsert");
-  EXPECT_EQ(j.status, "validando");
+  EXPECT_EQ(j.status, StatusJob::Validando);
   EXPECT_EQ(j.usuarioNome, "Ana");
   EXPECT_FALSE(buscarJob(banco(), 999));
 }
 
 TEST_F(Jobs, AtualizarMudaSoAsColunasNomeadas) {
-  const auto id = novoJob("formandos", "validando");
+  const auto id = novoJob("formandos", StatusJob::Validando);
   Rastro rastro;
   rastro.ligar(banco());
   atualizarJob(banco(), id, {});
@@ -72,7 +72,7 @@ TEST_F(Jobs, AtualizarMudaSoAsColunasNomeadas) {
   EXPECT_EQ(rastro.comandos[0],
             "UPDATE jobs SET status = ?, resumo_json = ?, turma_id = ?, total_linhas = ? WHERE id = ?");
   const auto j = buscarJob(banco(), id).value();
-  EXPECT_EQ(j.status, "concluido");
+  EXPECT_EQ(j.status, StatusJob::Concluido);
   EXPECT_EQ(j.resumoJson, R"({"total":1})");
   EXPECT_EQ(j.totalLinhas, 1200);
   EXPECT_EQ(j.destino, "formandos");
@@ -83,10 +83,10 @@ TEST_F(Jobs, ListasPorDataERetomaveis) {
   std::vector<std::int64_t> ids;
   for (int i = 0; i < 5; ++i) {
     fixarMs(i * 1000);
-    ids.push_back(novoJob("d", i % 2 ? "pausado" : "executando"));
+    ids.push_back(novoJob("d", i % 2 ? StatusJob::Pausado : StatusJob::Executando));
   }
   fixarMs(10'000);
-  const auto concluido = novoJob("d", "concluido");
+  const auto concluido = novoJob("d", StatusJob::Concluido);
   const auto lista = listarJobs(banco(), 3);
   ASSERT_EQ(lista.size(), 3u);
   EXPECT_EQ(lista[0].id, concluido);
@@ -95,8 +95,8 @@ TEST_F(Jobs, ListasPorDataERetomaveis) {
   EXPECT_EQ(listarJobs(banco()).size(), 6u);
 
   // Resumable: paused or running with a pending row left.
-  inserirLinhas(banco(), ids[0], {{.linha = 2, .status = "ok"}});  // nothing pending
-  inserirLinhas(banco(), ids[1], {{.linha = 2}, {.linha = 3, .status = "ok"}});
+  inserirLinhas(banco(), ids[0], {{.linha = 2, .status = StatusLinha::Ok}});  // nothing pending
+  inserirLinhas(banco(), ids[1], {{.linha = 2}, {.linha = 3, .status = StatusLinha::Ok}});
   inserirLinhas(banco(), ids[2], {{.linha = 2}});
   inserirLinhas(banco(), concluido, {{.linha = 2}});  // not paused or running
   std::vector<std::int64_t> retomaveis;

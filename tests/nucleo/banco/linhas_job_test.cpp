@@ -24,23 +24,24 @@ TEST_F(LinhasJob, InserirGravaTudoEReinserirZeraTentativasERegistro) {
   inserirLinhas(banco(), job,
                 {{.linha = 2, .chaveDedupe = "cpf:1", .payload = json{{"nome", "Ana"}, {"idade", 30}}},
                  {.linha = 3,
-                  .status = "ignorado",
+                  .status = StatusLinha::Ignorado,
                   .erro = "Linha descartada pelo filtro configurado",
                   .estagio = "filtro"}});
-  auto l = linhasPorStatus(banco(), job, "pendente").at(0);
+  auto l = linhasPorStatus(banco(), job, StatusLinha::Pendente).at(0);
   EXPECT_EQ(l.jobId, job);
   EXPECT_EQ(l.chaveDedupe, "cpf:1");
   EXPECT_EQ(l.payloadJson, R"({"nome":"Ana","idade":30})");  // key order kept
   EXPECT_EQ(l.tentativas, 0);
   EXPECT_EQ(l.atualizadoEm, "2026-08-06T07:06:40.000Z");
-  l = linhasPorStatus(banco(), job, "ignorado").at(0);
+  l = linhasPorStatus(banco(), job, StatusLinha::Ignorado).at(0);
   EXPECT_FALSE(l.payloadJson);
   EXPECT_FALSE(l.chaveDedupe);
   EXPECT_EQ(l.estagio, "filtro");
 
-  atualizarLinha(banco(), job, 2, {.status = "ok", .registroId = "55", .incrementaTentativa = true});
+  atualizarLinha(banco(), job, 2,
+                 {.status = StatusLinha::Ok, .registroId = "55", .incrementaTentativa = true});
   inserirLinhas(banco(), job, {{.linha = 2, .payload = json{{"nome", "Bia"}}}});
-  l = linhasPorStatus(banco(), job, "pendente").at(0);
+  l = linhasPorStatus(banco(), job, StatusLinha::Pendente).at(0);
   EXPECT_EQ(l.tentativas, 0);
   EXPECT_FALSE(l.registroId);
   EXPECT_FALSE(l.chaveDedupe);
@@ -50,7 +51,7 @@ TEST_F(LinhasJob, InserirGravaTudoEReinserirZeraTentativasERegistro) {
   // Text already written is stored as given, ahead of the JSON value.
   inserirLinhas(banco(), job,
                 {{.linha = 2, .payload = json{{"nome", "Bia"}}, .payloadTexto = R"({"nome":"Caio"})"}});
-  EXPECT_EQ(linhasPorStatus(banco(), job, "pendente").at(0).payloadJson, R"({"nome":"Caio"})");
+  EXPECT_EQ(linhasPorStatus(banco(), job, StatusLinha::Pendente).at(0).payloadJson, R"({"nome":"Caio"})");
 
   Rastro rastro;
   rastro.ligar(banco());
@@ -63,20 +64,20 @@ TEST_F(LinhasJob, AtualizarLinhaLimpaOQueNaoVeioEContaTentativas) {
   inserirLinhas(banco(), job, {{.linha = 2, .payload = json::object()}});
   fixarMs(100);
   atualizarLinha(banco(), job, 2,
-                 {.status = "erro",
+                 {.status = StatusLinha::Erro,
                   .registroId = "9",
                   .erro = "falhou",
                   .estagio = "gravacao",
                   .incrementaTentativa = true});
-  atualizarLinha(banco(), job, 2, {.status = "ok", .incrementaTentativa = true});
-  auto l = linhasPorStatus(banco(), job, "ok").at(0);
+  atualizarLinha(banco(), job, 2, {.status = StatusLinha::Ok, .incrementaTentativa = true});
+  auto l = linhasPorStatus(banco(), job, StatusLinha::Ok).at(0);
   EXPECT_FALSE(l.registroId);
   EXPECT_FALSE(l.erro);
   EXPECT_FALSE(l.estagio);
   EXPECT_EQ(l.tentativas, 2);
   EXPECT_EQ(l.atualizadoEm, "2026-08-06T07:06:40.100Z");
-  atualizarLinha(banco(), job, 2, {.status = "duplicado", .registroId = "77"});
-  l = linhasPorStatus(banco(), job, "duplicado").at(0);
+  atualizarLinha(banco(), job, 2, {.status = StatusLinha::Duplicado, .registroId = "77"});
+  l = linhasPorStatus(banco(), job, StatusLinha::Duplicado).at(0);
   EXPECT_EQ(l.registroId, "77");
   EXPECT_EQ(l.tentativas, 2);
 }
@@ -85,17 +86,17 @@ TEST_F(LinhasJob, OperacaoDaLinhaOkEhGravadaELimpaPeloProximoResultadoOuReinserc
   const auto job = novoJob();
   inserirLinhas(banco(), job,
                 {{.linha = 2, .payload = json::object()}, {.linha = 3, .payload = json::object()}});
-  atualizarLinha(banco(), job, 2, {.status = "ok", .registroId = "5", .operacao = "criado"});
-  atualizarLinha(banco(), job, 3, {.status = "ok", .registroId = "6", .operacao = "atualizado"});
+  atualizarLinha(banco(), job, 2, {.status = StatusLinha::Ok, .registroId = "5", .operacao = "criado"});
+  atualizarLinha(banco(), job, 3, {.status = StatusLinha::Ok, .registroId = "6", .operacao = "atualizado"});
   auto comRegistro = linhasComRegistro(banco(), job);
   ASSERT_EQ(comRegistro.size(), 2u);
   EXPECT_EQ(comRegistro[0].operacao, "criado");
   EXPECT_EQ(comRegistro[1].operacao, "atualizado");
   atualizarLinha(banco(), job, 2,
-                 {.status = "ignorado", .erro = "Removido pelo rollback", .estagio = "rollback"});
-  EXPECT_FALSE(linhasPorStatus(banco(), job, "ignorado").at(0).operacao);
+                 {.status = StatusLinha::Ignorado, .erro = "Removido pelo rollback", .estagio = "rollback"});
+  EXPECT_FALSE(linhasPorStatus(banco(), job, StatusLinha::Ignorado).at(0).operacao);
   inserirLinhas(banco(), job, {{.linha = 3, .payload = json::object()}});
-  EXPECT_FALSE(linhasPorStatus(banco(), job, "pendente").at(0).operacao);
+  EXPECT_FALSE(linhasPorStatus(banco(), job, StatusLinha::Pendente).at(0).operacao);
 }
 
 TEST_F(LinhasJob, ContagemPorStatus) {
@@ -104,11 +105,11 @@ TEST_F(LinhasJob, ContagemPorStatus) {
   inserirLinhas(banco(), job,
                 {{.linha = 2},
                  {.linha = 3},
-                 {.linha = 4, .status = "ok"},
-                 {.linha = 5, .status = "erro"},
-                 {.linha = 6, .status = "duplicado"},
-                 {.linha = 7, .status = "ignorado"},
-                 {.linha = 8, .status = "ok"}});
+                 {.linha = 4, .status = StatusLinha::Ok},
+                 {.linha = 5, .status = StatusLinha::Erro},
+                 {.linha = 6, .status = StatusLinha::Duplicado},
+                 {.linha = 7, .status = StatusLinha::Ignorado},
+                 {.linha = 8, .status = StatusLinha::Ok}});
   const auto c = contarLinhas(banco(), job);
   EXPECT_EQ(c,
             (ContagemLinhas{.total = 7, .pendente = 2, .ok = 2, .duplicado = 1, .erro = 1, .ignorado = 1}));
@@ -120,8 +121,9 @@ TEST_F(LinhasJob, PendentesEmOrdemDeLinha) {
   const auto job = novoJob();
   const auto outro = novoJob();
   // Written out of order, and one row replaced later: the order is by line, not by writing.
-  inserirLinhas(banco(), job, {{.linha = 9}, {.linha = 4}, {.linha = 7, .status = "ok"}, {.linha = 2}});
-  inserirLinhas(banco(), job, {{.linha = 3}, {.linha = 5, .status = "erro"}, {.linha = 8}});
+  inserirLinhas(banco(), job,
+                {{.linha = 9}, {.linha = 4}, {.linha = 7, .status = StatusLinha::Ok}, {.linha = 2}});
+  inserirLinhas(banco(), job, {{.linha = 3}, {.linha = 5, .status = StatusLinha::Erro}, {.linha = 8}});
   inserirLinhas(banco(), job, {{.linha = 4}});
   inserirLinhas(banco(), outro, {{.linha = 1}});
   EXPECT_EQ(numeros(proximasPendentes(banco(), job, 3)), (std::vector<std::int64_t>{2, 3, 4}));
@@ -130,21 +132,25 @@ TEST_F(LinhasJob, PendentesEmOrdemDeLinha) {
   EXPECT_EQ(numeros(proximasPendentes(banco(), job, 10, 4)), (std::vector<std::int64_t>{4, 8, 9}));
   EXPECT_TRUE(proximasPendentes(banco(), job, 0).empty());
 
-  EXPECT_EQ(numeros(linhasPorStatus(banco(), job, "pendente", 2, 1)), (std::vector<std::int64_t>{3, 4}));
-  EXPECT_EQ(numeros(linhasPorStatus(banco(), job, "erro")), (std::vector<std::int64_t>{5}));
+  EXPECT_EQ(numeros(linhasPorStatus(banco(), job, StatusLinha::Pendente, 2, 1)),
+            (std::vector<std::int64_t>{3, 4}));
+  EXPECT_EQ(numeros(linhasPorStatus(banco(), job, StatusLinha::Erro)), (std::vector<std::int64_t>{5}));
 }
 
 TEST_F(LinhasJob, MuitasLinhasDoMesmoStatusTambemSaemEmOrdemDeLinha) {
   // Past a few thousand rows of one status the rows are found another way; the answer is the same.
   const auto job = novoJob();
   std::vector<NovaLinha> linhas;
-  for (int i = 3000; i >= 2; --i) linhas.push_back({.linha = i, .status = i % 7 == 0 ? "erro" : "pendente"});
+  for (int i = 3000; i >= 2; --i)
+    linhas.push_back({.linha = i, .status = i % 7 == 0 ? StatusLinha::Erro : StatusLinha::Pendente});
   inserirLinhas(banco(), job, linhas);
-  inserirLinhas(banco(), job, {{.linha = 2, .status = "ok"}});  // rewritten after the others
+  inserirLinhas(banco(), job, {{.linha = 2, .status = StatusLinha::Ok}});  // rewritten after the others
   EXPECT_EQ(numeros(proximasPendentes(banco(), job, 4)), (std::vector<std::int64_t>{3, 4, 5, 6}));
-  EXPECT_EQ(numeros(linhasPorStatus(banco(), job, "pendente", 3, 5)), (std::vector<std::int64_t>{9, 10, 11}));
-  EXPECT_EQ(numeros(linhasPorStatus(banco(), job, "erro", 3, 1)), (std::vector<std::int64_t>{14, 21, 28}));
-  EXPECT_EQ(linhasPorStatus(banco(), job, "pendente", 5000).size(), 2570u);
+  EXPECT_EQ(numeros(linhasPorStatus(banco(), job, StatusLinha::Pendente, 3, 5)),
+            (std::vector<std::int64_t>{9, 10, 11}));
+  EXPECT_EQ(numeros(linhasPorStatus(banco(), job, StatusLinha::Erro, 3, 1)),
+            (std::vector<std::int64_t>{14, 21, 28}));
+  EXPECT_EQ(linhasPorStatus(banco(), job, StatusLinha::Pendente, 5000).size(), 2570u);
 }
 
 TEST_F(LinhasJob, JanelaDepoisDeUmaLinhaLidaPelosDoisCaminhos) {
@@ -152,18 +158,19 @@ TEST_F(LinhasJob, JanelaDepoisDeUmaLinhaLidaPelosDoisCaminhos) {
   // job): the window after a line is the same as the one at the matching offset.
   const auto job = novoJob();
   std::vector<NovaLinha> linhas;
-  for (int i = 3000; i >= 2; --i) linhas.push_back({.linha = i, .status = i % 7 == 0 ? "erro" : "ok"});
+  for (int i = 3000; i >= 2; --i)
+    linhas.push_back({.linha = i, .status = i % 7 == 0 ? StatusLinha::Erro : StatusLinha::Ok});
   inserirLinhas(banco(), job, linhas);
-  inserirLinhas(banco(), novoJob(), {{.linha = 15, .status = "erro"}});
+  inserirLinhas(banco(), novoJob(), {{.linha = 15, .status = StatusLinha::Erro}});
   struct Caso {
-    std::string status;
+    StatusLinha status;
     std::int64_t apos, limite;
     std::vector<std::int64_t> esperado;
   } casos[] = {
-      {"erro", 0, 3, {7, 14, 21}},   {"erro", 14, 2, {21, 28}},
-      {"erro", 15, 2, {21, 28}},  // after a line that is not of the status
-      {"erro", 2996, 5, {}},         {"ok", 7, 3, {8, 9, 10}},
-      {"ok", 2998, 5, {2999, 3000}}, {"pendente", 0, 5, {}},
+      {StatusLinha::Erro, 0, 3, {7, 14, 21}},   {StatusLinha::Erro, 14, 2, {21, 28}},
+      {StatusLinha::Erro, 15, 2, {21, 28}},  // after a line that is not of the status
+      {StatusLinha::Erro, 2996, 5, {}},         {StatusLinha::Ok, 7, 3, {8, 9, 10}},
+      {StatusLinha::Ok, 2998, 5, {2999, 3000}}, {StatusLinha::Pendente, 0, 5, {}},
   };
   for (const auto& c : casos) {
     EXPECT_EQ(numeros(linhasPorStatusApos(banco(), job, c.status, c.apos, c.limite)), c.esperado)
@@ -172,12 +179,12 @@ TEST_F(LinhasJob, JanelaDepoisDeUmaLinhaLidaPelosDoisCaminhos) {
   // Window after window reaches every row once.
   std::vector<std::int64_t> todas;
   for (std::int64_t apos = 0;;) {
-    const auto j = linhasPorStatusApos(banco(), job, "ok", apos, 400);
+    const auto j = linhasPorStatusApos(banco(), job, StatusLinha::Ok, apos, 400);
     if (j.empty()) break;
     for (const auto& l : j) todas.push_back(l.linha);
     apos = j.back().linha;
   }
-  EXPECT_EQ(todas, numeros(linhasPorStatus(banco(), job, "ok", 5000)));
+  EXPECT_EQ(todas, numeros(linhasPorStatus(banco(), job, StatusLinha::Ok, 5000)));
 }
 
 TEST_F(LinhasJob, ChavesPendentesELinhasComRegistro) {
@@ -187,14 +194,14 @@ TEST_F(LinhasJob, ChavesPendentesELinhasComRegistro) {
                  {.linha = 3, .chaveDedupe = "a"},
                  {.linha = 4},
                  {.linha = 5, .chaveDedupe = "b"},
-                 {.linha = 6, .chaveDedupe = "c", .status = "erro"}});
+                 {.linha = 6, .chaveDedupe = "c", .status = StatusLinha::Erro}});
   auto chaves = listarChavesPendentes(banco(), job);
   std::sort(chaves.begin(), chaves.end());
   EXPECT_EQ(chaves, (std::vector<std::string>{"a", "b"}));
 
-  atualizarLinha(banco(), job, 5, {.status = "ok", .registroId = "10"});
-  atualizarLinha(banco(), job, 3, {.status = "duplicado", .registroId = "11"});
-  atualizarLinha(banco(), job, 4, {.status = "erro"});
+  atualizarLinha(banco(), job, 5, {.status = StatusLinha::Ok, .registroId = "10"});
+  atualizarLinha(banco(), job, 3, {.status = StatusLinha::Duplicado, .registroId = "11"});
+  atualizarLinha(banco(), job, 4, {.status = StatusLinha::Erro});
   EXPECT_EQ(numeros(linhasComRegistro(banco(), job)), (std::vector<std::int64_t>{3, 5}));
 }
 
@@ -203,14 +210,15 @@ TEST_F(LinhasJob, ReabrirErrosVoltaParaPendenteSemTocarTentativasNemData) {
   fixarMs(0);
   inserirLinhas(banco(), job, {{.linha = 2}, {.linha = 3}, {.linha = 4}});
   fixarMs(500);
-  atualizarLinha(banco(), job, 2,
-                 {.status = "erro", .erro = "x", .estagio = "gravacao", .incrementaTentativa = true});
-  atualizarLinha(banco(), job, 3, {.status = "erro", .erro = "y", .estagio = "validacao"});
-  atualizarLinha(banco(), job, 4, {.status = "ok"});
+  atualizarLinha(
+      banco(), job, 2,
+      {.status = StatusLinha::Erro, .erro = "x", .estagio = "gravacao", .incrementaTentativa = true});
+  atualizarLinha(banco(), job, 3, {.status = StatusLinha::Erro, .erro = "y", .estagio = "validacao"});
+  atualizarLinha(banco(), job, 4, {.status = StatusLinha::Ok});
   fixarMs(900);
   EXPECT_EQ(reabrirErros(banco(), job), 2);
   EXPECT_EQ(reabrirErros(banco(), job), 0);
-  const auto l = linhasPorStatus(banco(), job, "pendente");
+  const auto l = linhasPorStatus(banco(), job, StatusLinha::Pendente);
   ASSERT_EQ(l.size(), 2u);
   EXPECT_FALSE(l[0].erro || l[0].estagio);
   EXPECT_EQ(l[0].tentativas, 1);
@@ -223,7 +231,7 @@ TEST_F(LinhasJob, AtualizarPayloadComESemChaveEReabertura) {
                 {{.linha = 2,
                   .chaveDedupe = "k",
                   .payload = json{{"a", 1}},
-                  .status = "erro",
+                  .status = StatusLinha::Erro,
                   .erro = "ruim",
                   .estagio = "validacao"}});
   auto linha = [&] { return paginaLinhas(banco(), job).at(0); };
@@ -231,7 +239,7 @@ TEST_F(LinhasJob, AtualizarPayloadComESemChaveEReabertura) {
   atualizarPayload(banco(), job, 2, json{{"a", 2}}, /*reabrir=*/false);
   EXPECT_EQ(linha().payloadJson, R"({"a":2})");
   EXPECT_EQ(linha().chaveDedupe, "k");
-  EXPECT_EQ(linha().status, "erro");
+  EXPECT_EQ(linha().status, StatusLinha::Erro);
   EXPECT_EQ(linha().erro, "ruim");
 
   atualizarPayload(banco(), job, 2, json{{"a", 3}}, false, std::optional<std::string>("k2"));
@@ -240,20 +248,20 @@ TEST_F(LinhasJob, AtualizarPayloadComESemChaveEReabertura) {
   atualizarPayload(banco(), job, 2, json{{"a", 4}}, true,
                    std::optional<std::string>());  // a null key is given
   EXPECT_FALSE(linha().chaveDedupe);
-  EXPECT_EQ(linha().status, "pendente");
+  EXPECT_EQ(linha().status, StatusLinha::Pendente);
   EXPECT_FALSE(linha().erro || linha().estagio);
 }
 
 TEST_F(LinhasJob, PaginaComErrosPrimeiroDepoisPendentesDepoisOResto) {
   const auto job = novoJob();
   inserirLinhas(banco(), job,
-                {{.linha = 2, .status = "ok"},
+                {{.linha = 2, .status = StatusLinha::Ok},
                  {.linha = 3},
-                 {.linha = 4, .status = "erro"},
-                 {.linha = 5, .status = "ignorado"},
-                 {.linha = 6, .status = "erro"},
+                 {.linha = 4, .status = StatusLinha::Erro},
+                 {.linha = 5, .status = StatusLinha::Ignorado},
+                 {.linha = 6, .status = StatusLinha::Erro},
                  {.linha = 7},
-                 {.linha = 8, .status = "duplicado"}});
+                 {.linha = 8, .status = StatusLinha::Duplicado}});
   EXPECT_EQ(numeros(paginaLinhas(banco(), job)), (std::vector<std::int64_t>{4, 6, 3, 7, 2, 5, 8}));
   EXPECT_EQ(numeros(paginaLinhas(banco(), job, 3, 2)), (std::vector<std::int64_t>{3, 7, 2}));
 }
@@ -314,9 +322,10 @@ TEST_F(LinhasJob, TrabalhadoresGravamAoMesmoTempoEnquantoAlguemLe) {
   for (int t = 0; t < 4; ++t)
     trabalhadores.emplace_back([&, t] {
       for (int i = t; i < 400; i += 4) {
-        atualizarLinha(banco(), job, i + 2, {.status = "erro", .incrementaTentativa = true});
-        atualizarLinha(banco(), job, i + 2,
-                       {.status = "ok", .registroId = std::to_string(i), .incrementaTentativa = true});
+        atualizarLinha(banco(), job, i + 2, {.status = StatusLinha::Erro, .incrementaTentativa = true});
+        atualizarLinha(
+            banco(), job, i + 2,
+            {.status = StatusLinha::Ok, .registroId = std::to_string(i), .incrementaTentativa = true});
       }
     });
   for (auto& t : trabalhadores) t.join();

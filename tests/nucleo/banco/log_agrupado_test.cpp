@@ -78,7 +78,7 @@ TEST_F(BancoTeste, OutraConexaoVeCadaTransacaoAssimQueConfirmada) {
   }
   // A rewrite of rows already in the log, one statement each, as the engine writes outcomes.
   for (int l = 2; l < 40; ++l)
-    atualizarLinha(banco(), job, l, {.status = "ok", .registroId = "r" + std::to_string(l)});
+    atualizarLinha(banco(), job, l, {.status = StatusLinha::Ok, .registroId = "r" + std::to_string(l)});
   EXPECT_EQ(outra.texto("SELECT count(*) FROM job_linhas WHERE status = 'ok'"), "38");
   EXPECT_EQ(outra.texto("SELECT registro_id FROM job_linhas WHERE linha = 39"), "r39");
   banco().executarSql("PRAGMA wal_checkpoint(TRUNCATE)");
@@ -110,7 +110,7 @@ TEST(BancoLogAgrupado, ProcessoQueMorreDepoisDoCommitGuardaOQueConfirmou) {
   const auto arquivo = pasta / "importador.db";
   const int codigo = emProcessoFilho([&] {
     auto b = Banco::abrir(arquivo);
-    inserirJob(*b, NovoJob{.destino = "formandos", .tenantId = 1, .status = "pronto"});
+    inserirJob(*b, NovoJob{.destino = "formandos", .tenantId = 1, .status = StatusJob::Pronto});
     for (int i = 0; i < 25; ++i) inserirLinhas(*b, 1, linhas(2 + i * 100, 100, "11"));
     // Dies in the middle of a transaction bigger than the log buffer: none of it may remain.
     b->emTransacao([&] {
@@ -131,7 +131,7 @@ TEST(BancoLogAgrupado, GravacaoQueFalhaFazAChamadaFalhar) {
   const auto arquivo = pasta / "importador.db";
   {
     auto b = Banco::abrir(arquivo);
-    inserirJob(*b, NovoJob{.destino = "formandos", .tenantId = 1, .status = "pronto"});
+    inserirJob(*b, NovoJob{.destino = "formandos", .tenantId = 1, .status = StatusJob::Pronto});
     inserirLinhas(*b, 1, linhas(2, 10, "11"));
   }
   const int codigo = emProcessoFilho([&] {

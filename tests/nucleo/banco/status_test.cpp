@@ -2,8 +2,9 @@
 
 #include <string>
 
-#include "nucleo/banco/banco.h"
-#include "nucleo/banco/status.h"
+#include "apoio_banco.h"
+#include "nucleo/banco/jobs.h"
+#include "nucleo/banco/linhas_job.h"
 
 namespace quarvo::banco::teste {
 namespace {
@@ -33,6 +34,28 @@ TEST(StatusTexto, CadaTextoGuardadoIdaEVoltaEOsOutrosRecusados) {
     EXPECT_THROW(statusJobDeTexto(desconhecido), ErroBanco) << desconhecido;
   for (const std::string desconhecido : {"", "pronto", "OK", "erro ", "pendentes"})
     EXPECT_THROW(statusLinhaDeTexto(desconhecido), ErroBanco) << desconhecido;
+}
+
+// A status written by something else (a newer version, a hand edit) is refused where it is read
+// back, naming it, instead of being taken for a known one or counted nowhere.
+TEST_F(BancoTeste, StatusDesconhecidoNoBancoEhErroAoLer) {
+  const auto job = novoJob();
+  inserirLinhas(banco(), job, {{.linha = 2}, {.linha = 3}});
+  banco().executarSql("UPDATE jobs SET status = 'arquivado' WHERE id = ?", {job});
+  try {
+    buscarJob(banco(), job);
+    FAIL() << "sem erro";
+  } catch (const ErroBanco& e) {
+    EXPECT_EQ(std::string(e.what()), "Status de importação desconhecido no banco local: “arquivado”.");
+  }
+  EXPECT_THROW(listarJobs(banco()), ErroBanco);
+
+  const auto outro = novoJob();
+  inserirLinhas(banco(), outro, {{.linha = 2}, {.linha = 3}});
+  banco().executarSql("UPDATE job_linhas SET status = 'reenviar' WHERE job_id = ? AND linha = 3", {outro});
+  EXPECT_THROW(contarLinhas(banco(), outro), ErroBanco);
+  EXPECT_THROW(paginaLinhas(banco(), outro), ErroBanco);
+  EXPECT_EQ(proximasPendentes(banco(), outro, 10).size(), 1u);  // the query itself names the status
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ class AmbienteMotor : public ::testing::Test {
     j.destino = "departamentos";
     j.tenantId = 1;
     j.modo = modo;
-    j.status = "pronto";
+    j.status = banco::StatusJob::Pronto;
     j.totalLinhas = n;
     j.arquivoHash = "h" + prefixo();
     const std::int64_t id = banco::inserirJob(db(), j);
@@ -114,7 +114,9 @@ class AmbienteMotor : public ::testing::Test {
   }
 
   banco::JobLinha linha(std::int64_t job, std::int64_t numero) {
-    for (const auto& status : {"pendente", "ok", "duplicado", "erro", "ignorado"})
+    for (const auto& status :
+         {banco::StatusLinha::Pendente, banco::StatusLinha::Ok, banco::StatusLinha::Duplicado,
+          banco::StatusLinha::Erro, banco::StatusLinha::Ignorado})
       for (const auto& l : banco::linhasPorStatus(db(), job, status, 100000))
         if (l.linha == numero) return l;
     ADD_FAILURE() << "linha " << numero << " não existe";

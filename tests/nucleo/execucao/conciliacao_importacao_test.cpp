@@ -63,7 +63,7 @@ class ConciliacaoImportacaoTest : public ::testing::Test {
     j.destino = destino;
     j.destinoNome = catalogo::destinoPorChave(catalogo::catalogoEmbutido(), destino)->nome;
     j.tenantId = 1;
-    j.status = "pronto";
+    j.status = banco::StatusJob::Pronto;
     j.totalLinhas = static_cast<std::int64_t>(payloads.size());
     j.configJson = Json{{"regras", regras}}.dump();
     // As a prepared file's fingerprint would, keeps the idempotency keys of this test's loads
@@ -189,7 +189,7 @@ TEST_F(ConciliacaoImportacaoTest, FalhasAntesDeComecarNaoMudamNada) {
 
   // Not ready: an error row blocks, with the area as it was.
   banco::ResultadoLinha erro;
-  erro.status = "erro";
+  erro.status = banco::StatusLinha::Erro;
   erro.erro = "x";
   banco::atualizarLinha(*m_banco, b, 2, erro);
   conferirConciliacao(*m_banco, m_area);

@@ -33,10 +33,10 @@ banco::NovaConciliacao novaArea() {
   return a;
 }
 
-banco::ResultadoLinha resultado(std::string status, std::optional<std::string> id = std::nullopt,
+banco::ResultadoLinha resultado(banco::StatusLinha status, std::optional<std::string> id = std::nullopt,
                                 std::optional<std::string> erro = std::nullopt) {
   banco::ResultadoLinha r;
-  r.status = std::move(status);
+  r.status = status;
   r.registroId = std::move(id);
   r.erro = std::move(erro);
   return r;
@@ -44,12 +44,13 @@ banco::ResultadoLinha resultado(std::string status, std::optional<std::string> i
 
 using quarvo::teste::novoVinculo;
 
-NovaLinha linha(std::int64_t n, std::optional<std::string> payload, std::string status = "pendente",
+NovaLinha linha(std::int64_t n, std::optional<std::string> payload,
+                banco::StatusLinha status = banco::StatusLinha::Pendente,
                 std::optional<std::string> chave = std::nullopt) {
   NovaLinha l;
   l.linha = n;
   if (payload) l.payload = Json::parse(*payload, nullptr, false);
-  l.status = std::move(status);
+  l.status = status;
   l.chaveDedupe = std::move(chave);
   return l;
 }
@@ -68,7 +69,7 @@ class ConciliacaoTest : public ::testing::Test {
     banco::NovoJob j;
     j.destino = destino;
     j.tenantId = 1;
-    j.status = "pronto";
+    j.status = banco::StatusJob::Pronto;
     j.totalLinhas = static_cast<std::int64_t>(linhas.size());
     const auto id = banco::inserirJob(*m_banco, j);
     banco::inserirLinhas(*m_banco, id, linhas);
@@ -119,11 +120,12 @@ TEST(NormalizarChave, IgnoraAcentosCaixaEEspacos) {
 
 TEST_F(ConciliacaoTest, LerPayloadsValidosPulaOQueNaoEntraEContaInvalidos) {
   const auto job =
-      carga("cargos", {linha(2, R"({"nome":"a"})"), linha(3, std::nullopt, "erro"),
-                       linha(4, R"({"nome":"b"})", "ignorado"), linha(5, R"({"nome":"c"})", "duplicado"),
-                       linha(6, "[1]"), linha(7, "5"), linha(8, R"({"nome":"d"})", "erro")});
+      carga("cargos", {linha(2, R"({"nome":"a"})"), linha(3, std::nullopt, banco::StatusLinha::Erro),
+                       linha(4, R"({"nome":"b"})", banco::StatusLinha::Ignorado),
+                       linha(5, R"({"nome":"c"})", banco::StatusLinha::Duplicado), linha(6, "[1]"),
+                       linha(7, "5"), linha(8, R"({"nome":"d"})", banco::StatusLinha::Erro)});
   // A "duplicado" row counts only when the platform gave it an id; text that is not JSON is invalid.
-  banco::atualizarLinha(*m_banco, job, 5, resultado("duplicado", "77"));
+  banco::atualizarLinha(*m_banco, job, 5, resultado(banco::StatusLinha::Duplicado, "77"));
   m_banco->executarSql("UPDATE job_linhas SET payload_json = 'nao json' WHERE job_id = ? AND linha = 7",
                        {job});
   const auto r = lerPayloadsValidos(*m_banco, job);
@@ -139,7 +141,7 @@ TEST_F(ConciliacaoTest, LerPayloadsValidosPulaOQueNaoEntraEContaInvalidos) {
 TEST_F(ConciliacaoTest, ProntaSoComCargasLinhasPendentesENadaAConsertar) {
   EXPECT_FALSE(analisarConciliacao(*m_banco, m_area).pronta) << "sem cargas";
 
-  const auto a = carga("cargos", {linha(2, R"({"nome":"a"})", "ok")});
+  const auto a = carga("cargos", {linha(2, R"({"nome":"a"})", banco::StatusLinha::Ok)});
   auto r = analisarConciliacao(*m_banco, m_area);
   EXPECT_EQ(r.cargas, 1);
   EXPECT_EQ(r.registros, 1);
@@ -150,8 +152,9 @@ TEST_F(ConciliacaoTest, ProntaSoComCargasLinhasPendentesENadaAConsertar) {
   EXPECT_TRUE(analisarConciliacao(*m_banco, m_area).pronta);
 
   banco::inserirLinhas(*m_banco, a,
-                       {linha(4, R"({"nome":"c"})", "erro"), linha(5, "[]"),
-                        linha(6, R"({"x":1})", "ignorado"), linha(7, std::nullopt, "duplicado")});
+                       {linha(4, R"({"nome":"c"})", banco::StatusLinha::Erro), linha(5, "[]"),
+                        linha(6, R"({"x":1})", banco::StatusLinha::Ignorado),
+                        linha(7, std::nullopt, banco::StatusLinha::Duplicado)});
   r = analisarConciliacao(*m_banco, m_area);
   EXPECT_EQ(r.registros, 6);
   EXPECT_EQ(r.prontos, 2);
@@ -164,31 +167,32 @@ TEST_F(ConciliacaoTest, ProntaSoComCargasLinhasPendentesENadaAConsertar) {
 
 TEST_F(ConciliacaoTest, DuplicadosEntreCargasDoMesmoDestino) {
   // The same key twice inside one load is preparation's business, not a duplicate between loads.
-  carga("cargos",
-        {linha(2, R"({"nome":"a"})", "pendente", "nome:a"), linha(3, R"({"nome":"a"})", "pendente", "nome:a"),
-         linha(4, R"({"nome":"b"})", "pendente", "nome:b")});
+  carga("cargos", {linha(2, R"({"nome":"a"})", banco::StatusLinha::Pendente, "nome:a"),
+                   linha(3, R"({"nome":"a"})", banco::StatusLinha::Pendente, "nome:a"),
+                   linha(4, R"({"nome":"b"})", banco::StatusLinha::Pendente, "nome:b")});
   auto r = analisarConciliacao(*m_banco, m_area);
   EXPECT_EQ(r.duplicadosEntreCargas, 0);
   EXPECT_TRUE(r.pronta);
 
-  carga("departamentos", {linha(2, R"({"nome":"a"})", "pendente", "nome:a")});  // other Destino
+  carga("departamentos",
+        {linha(2, R"({"nome":"a"})", banco::StatusLinha::Pendente, "nome:a")});  // other Destino
   EXPECT_EQ(analisarConciliacao(*m_banco, m_area).duplicadosEntreCargas, 0);
 
-  carga("cargos", {linha(2, R"({"nome":"a"})", "pendente", "nome:a")});
+  carga("cargos", {linha(2, R"({"nome":"a"})", banco::StatusLinha::Pendente, "nome:a")});
   r = analisarConciliacao(*m_banco, m_area);
   EXPECT_EQ(r.duplicadosEntreCargas, 1);
   EXPECT_FALSE(r.pronta);
 
-  carga("cargos", {linha(2, R"({"nome":"a"})", "pendente", "nome:a"),
-                   linha(3, R"({"nome":"b"})", "pendente", "nome:b")});
+  carga("cargos", {linha(2, R"({"nome":"a"})", banco::StatusLinha::Pendente, "nome:a"),
+                   linha(3, R"({"nome":"b"})", banco::StatusLinha::Pendente, "nome:b")});
   EXPECT_EQ(analisarConciliacao(*m_banco, m_area).duplicadosEntreCargas, 3);  // a: 3 loads, b: 2
 }
 
 TEST_F(ConciliacaoTest, TotaisDosVinculosComChaveNormalizada) {
-  const auto ref =
-      carga("instituicoes", {linha(2, R"({"nome":"São Paulo"})"), linha(3, R"({"nome":"Rio"})"),
-                             linha(4, R"({"nome":"rio "})"), linha(5, R"({"nome":""})"),
-                             linha(6, R"({"nome":123})"), linha(7, R"({"nome":"Natal"})", "ignorado")});
+  const auto ref = carga("instituicoes", {linha(2, R"({"nome":"São Paulo"})"), linha(3, R"({"nome":"Rio"})"),
+                                          linha(4, R"({"nome":"rio "})"), linha(5, R"({"nome":""})"),
+                                          linha(6, R"({"nome":123})"),
+                                          linha(7, R"({"nome":"Natal"})", banco::StatusLinha::Ignorado)});
   const auto dep = carga("cursos", {linha(2, R"({"cidade":"sao  paulo"})"), linha(3, R"({"cidade":"RIO"})"),
                                     linha(4, R"({"cidade":"Recife"})"), linha(5, R"({"cidade":""})"),
                                     linha(6, R"({"cidade":"123"})"), linha(7, R"({"outro":1})"),
@@ -216,7 +220,7 @@ TEST_F(ConciliacaoTest, ConferirGravaProntaOuRascunhoSoNessesEstados) {
   EXPECT_TRUE(conferirConciliacao(*m_banco, m_area).pronta);
   EXPECT_EQ(banco::buscarConciliacao(*m_banco, m_area)->status, "pronta");
 
-  banco::inserirLinhas(*m_banco, a, {linha(3, R"({"nome":"b"})", "erro")});
+  banco::inserirLinhas(*m_banco, a, {linha(3, R"({"nome":"b"})", banco::StatusLinha::Erro)});
   conferirConciliacao(*m_banco, m_area);
   EXPECT_EQ(banco::buscarConciliacao(*m_banco, m_area)->status, "rascunho");
 
@@ -296,15 +300,16 @@ TEST(ValorDoId, NumeroSoQuandoPareceNumero) {
 }
 
 TEST_F(ConciliacaoTest, SubstituiIdsNasLinhasPendentes) {
-  const auto ref =
-      carga("instituicoes", {linha(2, R"({"nome":"São Paulo"})", "ok"), linha(3, R"({"nome":"Rio"})", "ok"),
-                             linha(4, R"({"nome":"Natal"})", "pendente")});
-  banco::atualizarLinha(*m_banco, ref, 2, resultado("ok", "123"));
-  banco::atualizarLinha(*m_banco, ref, 3, resultado("ok", "abc-9"));
-  const auto dep =
-      carga("cursos", {linha(2, R"({"cidade":"sao  paulo","nome":"x"})", "pendente", "nome:x"),
-                       linha(3, R"({"cidade":"RIO"})"), linha(4, R"({"cidade":"Natal"})"),  // no id yet
-                       linha(5, R"({"cidade":"Rio"})", "ok"), linha(6, R"({"cidade":"Rio"})", "erro")});
+  const auto ref = carga("instituicoes", {linha(2, R"({"nome":"São Paulo"})", banco::StatusLinha::Ok),
+                                          linha(3, R"({"nome":"Rio"})", banco::StatusLinha::Ok),
+                                          linha(4, R"({"nome":"Natal"})", banco::StatusLinha::Pendente)});
+  banco::atualizarLinha(*m_banco, ref, 2, resultado(banco::StatusLinha::Ok, "123"));
+  banco::atualizarLinha(*m_banco, ref, 3, resultado(banco::StatusLinha::Ok, "abc-9"));
+  const auto dep = carga(
+      "cursos", {linha(2, R"({"cidade":"sao  paulo","nome":"x"})", banco::StatusLinha::Pendente, "nome:x"),
+                 linha(3, R"({"cidade":"RIO"})"), linha(4, R"({"cidade":"Natal"})"),  // no id yet
+                 linha(5, R"({"cidade":"Rio"})", banco::StatusLinha::Ok),
+                 linha(6, R"({"cidade":"Rio"})", banco::StatusLinha::Erro)});
   vinculo(dep, "cidade", ref, "nome", "instituicao_id", /*obrigatorio=*/false);
   m_banco->executarSql("UPDATE job_linhas SET erro = 'antes' WHERE job_id = ? AND linha = 2", {dep});
 
@@ -317,18 +322,18 @@ TEST_F(ConciliacaoTest, SubstituiIdsNasLinhasPendentes) {
   EXPECT_FALSE(payload(dep, 5).contains("instituicao_id")) << "only pending rows";
   EXPECT_FALSE(payload(dep, 6).contains("instituicao_id"));
   const auto l2 = linhaDe(dep, 2);
-  EXPECT_EQ(l2.status, "pendente");
+  EXPECT_EQ(l2.status, banco::StatusLinha::Pendente);
   EXPECT_EQ(l2.erro, "antes");
   EXPECT_EQ(l2.chaveDedupe, "nome:x");
 }
 
 TEST_F(ConciliacaoTest, VinculoObrigatorioSemReferenciaUnicaFalhaNaLinha) {
-  const auto ref =
-      carga("instituicoes", {linha(2, R"({"nome":"Rio"})", "ok"), linha(3, R"({"nome":"São Paulo"})", "ok"),
-                             linha(4, R"({"nome":"sao paulo"})", "ok")});
-  banco::atualizarLinha(*m_banco, ref, 2, resultado("ok", "1"));
-  banco::atualizarLinha(*m_banco, ref, 3, resultado("ok", "2"));
-  banco::atualizarLinha(*m_banco, ref, 4, resultado("ok", "3"));
+  const auto ref = carga("instituicoes", {linha(2, R"({"nome":"Rio"})", banco::StatusLinha::Ok),
+                                          linha(3, R"({"nome":"São Paulo"})", banco::StatusLinha::Ok),
+                                          linha(4, R"({"nome":"sao paulo"})", banco::StatusLinha::Ok)});
+  banco::atualizarLinha(*m_banco, ref, 2, resultado(banco::StatusLinha::Ok, "1"));
+  banco::atualizarLinha(*m_banco, ref, 3, resultado(banco::StatusLinha::Ok, "2"));
+  banco::atualizarLinha(*m_banco, ref, 4, resultado(banco::StatusLinha::Ok, "3"));
   const auto dep = carga("cursos", {linha(2, R"({"cidade":"rio"})"), linha(3, R"({"cidade":"Rio"})"),
                                     linha(7, R"({"cidade":"São Paulo"})"), linha(9, R"({"cidade":"rio"})")});
   banco::criarVinculo(*m_banco, novoVinculo(m_area, "Curso da instituição", dep, "cidade", ref, "nome",
@@ -349,7 +354,8 @@ TEST_F(ConciliacaoTest, VinculoObrigatorioSemReferenciaUnicaFalhaNaLinha) {
 }
 
 TEST_F(ConciliacaoTest, EditorValidaAntesDeGravar) {
-  const auto job = carga("cargos", {linha(2, R"({"nome":"Analista"})", "erro", "nome:analista")});
+  const auto job =
+      carga("cargos", {linha(2, R"({"nome":"Analista"})", banco::StatusLinha::Erro, "nome:analista")});
   m_banco->executarSql("UPDATE job_linhas SET erro = 'Erro 422', estagio = 'gravacao' WHERE job_id = ?",
                        {job});
   const auto& cat = catalogo::catalogoEmbutido();
@@ -367,13 +373,13 @@ TEST_F(ConciliacaoTest, EditorValidaAntesDeGravar) {
     EXPECT_EQ(r.erro, c.erro) << c.texto;
   }
   const auto antes = linhaDe(job, 2);
-  EXPECT_EQ(antes.status, "erro") << "refused edits change nothing";
+  EXPECT_EQ(antes.status, banco::StatusLinha::Erro) << "refused edits change nothing";
   EXPECT_EQ(Json::parse(*antes.payloadJson), Json::parse(R"({"nome":"Analista"})"));
 
   const auto r = salvarRegistroEditado(*m_banco, cat, job, 2, R"({"nome":"  Gerente ","nivel":"Sênior"})");
   ASSERT_FALSE(r.erro) << *r.erro;
   const auto depois = linhaDe(job, 2);
-  EXPECT_EQ(depois.status, "pendente");
+  EXPECT_EQ(depois.status, banco::StatusLinha::Pendente);
   EXPECT_FALSE(depois.erro);
   EXPECT_FALSE(depois.estagio);
   EXPECT_EQ(depois.chaveDedupe, "nome:gerente");

@@ -33,10 +33,10 @@ TEST_F(Motor, LotesDeCemEmJanelasDeTrezentosComOsPadroes) {
                                             m->solicitarPausa();
                                         },
                                         {}});
-  EXPECT_EQ(m->getEstado(), "ocioso");
+  EXPECT_EQ(m->getEstado(), std::nullopt);
   auto c = m->executar();
   // The pause came inside the first window: exactly that window of 300 rows went out.
-  EXPECT_EQ(m->getEstado(), "pausado");
+  EXPECT_EQ(m->getEstado(), banco::StatusJob::Pausado);
   EXPECT_EQ(c.ok, 300);
   EXPECT_EQ(c.pendente, 400);
   const auto lotes = requisicoes("/departamentos/lote");
@@ -48,22 +48,22 @@ TEST_F(Motor, LotesDeCemEmJanelasDeTrezentosComOsPadroes) {
   }
   const std::string base = "h" + prefixo() + ":" + std::to_string(job) + ":lote:";
   EXPECT_EQ(chaves, (std::set<std::string>{base + "2", base + "102", base + "202"}));
-  EXPECT_EQ(banco::buscarJob(db(), job)->status, "pausado");
+  EXPECT_EQ(banco::buscarJob(db(), job)->status, banco::StatusJob::Pausado);
   EXPECT_EQ(mensagens(job).back(), "info: Execução pausada com 400 linha(s) restante(s)");
 
   // Running again continues with the rest.
   c = m->executar();
-  EXPECT_EQ(m->getEstado(), "concluido");
+  EXPECT_EQ(m->getEstado(), banco::StatusJob::Concluido);
   EXPECT_EQ(c, (banco::ContagemLinhas{700, 0, 700, 0, 0, 0}));
   EXPECT_EQ(registrosDoTeste().size(), 700u);
   const auto l = linha(job, 2);
-  EXPECT_EQ(l.status, "ok");
+  EXPECT_EQ(l.status, banco::StatusLinha::Ok);
   EXPECT_EQ(l.estagio, "gravacao");
   EXPECT_EQ(l.operacao, "criado");
   EXPECT_EQ(l.tentativas, 1);
   ASSERT_TRUE(l.registroId);
   const auto j = banco::buscarJob(db(), job);
-  EXPECT_EQ(j->status, "concluido");
+  EXPECT_EQ(j->status, banco::StatusJob::Concluido);
   EXPECT_TRUE(j->finalizadoEm);
   EXPECT_EQ(j->resumoJson, banco::contagemParaJson(c));
   const auto log = mensagens(job);
@@ -145,12 +145,13 @@ TEST_F(Motor, RespostasDeLoteLidasPorPosicaoIndiceOuIds) {
         ->executar();
     for (int i = 0; i < 3; ++i) {
       const auto l = linha(job, i + 2);
-      EXPECT_EQ(l.status, caso.status[i]) << i;
-      if (l.status != "erro") {
+      EXPECT_EQ(banco::texto(l.status), caso.status[i]) << i;
+      if (l.status != banco::StatusLinha::Erro) {
         EXPECT_EQ(l.registroId, caso.ids[i]) << i;
       }
       EXPECT_EQ(l.tentativas, 1);
-      EXPECT_EQ(l.operacao, l.status == "ok" ? std::optional<std::string>("criado") : std::nullopt);
+      EXPECT_EQ(l.operacao,
+                l.status == banco::StatusLinha::Ok ? std::optional<std::string>("criado") : std::nullopt);
     }
     if (caso.nome == "recusas e duplicados") {
       EXPECT_EQ(linha(job, 2).erro, "nome inválido");
@@ -166,7 +167,7 @@ std::int64_t criarJobComRecusas(AmbienteMotor& t, int n, int recusada, int inici
   banco::NovoJob j;
   j.destino = "departamentos";
   j.tenantId = 1;
-  j.status = "pronto";
+  j.status = banco::StatusJob::Pronto;
   const auto job = banco::inserirJob(t.db(), j);
   std::vector<banco::NovaLinha> linhas;
   for (int i = 0; i < n; ++i) {
@@ -202,11 +203,11 @@ TEST_F(Motor, ResultadosDeLoteForaDeOrdemValemPeloIndice) {
     for (int i = 0; i < n; ++i) {
       const auto l = linha(job, i + 2);
       if (i % 7 == 0) {
-        EXPECT_EQ(l.status, "erro") << i;
+        EXPECT_EQ(l.status, banco::StatusLinha::Erro) << i;
         EXPECT_EQ(l.erro, "nome: O campo Nome é obrigatório.") << i;
         EXPECT_FALSE(l.registroId) << i;
       } else {
-        EXPECT_EQ(l.status, "ok") << i;
+        EXPECT_EQ(l.status, banco::StatusLinha::Ok) << i;
         ASSERT_TRUE(ids.contains(nome(inicio + i))) << i;
         EXPECT_EQ(l.registroId, ids.at(nome(inicio + i))) << i;
       }
@@ -249,7 +250,9 @@ TEST_F(Motor, IndiceRepetidoOuForaDoLoteRepeteOLoteECaiParaUmAUm) {
       const auto l = linha(job, i + 2);
       // An undetermined row sent alone finds its record stored by the batch: a duplicate,
       // with that record's id.
-      EXPECT_EQ(l.status, caso.indeterminadas.contains(i) ? "duplicado" : "ok") << i;
+      EXPECT_EQ(l.status,
+                caso.indeterminadas.contains(i) ? banco::StatusLinha::Duplicado : banco::StatusLinha::Ok)
+          << i;
       ASSERT_TRUE(ids.contains(nome(inicio + i))) << i;
       EXPECT_EQ(l.registroId, ids.at(nome(inicio + i))) << i;
     }
@@ -278,7 +281,7 @@ TEST_F(Motor, LoteRecusadoCaiParaEnviosUmAUmQueConsultamExistentes) {
   EXPECT_EQ(r.ok, 2);
   EXPECT_EQ(r.duplicado, 1);
   const auto d = linha(job, 3);
-  EXPECT_EQ(d.status, "duplicado");
+  EXPECT_EQ(d.status, banco::StatusLinha::Duplicado);
   EXPECT_EQ(d.registroId, "999");
   EXPECT_EQ(d.tentativas, 0);
   const auto log = mensagens(job);
@@ -312,7 +315,7 @@ TEST_F(Motor, TresLimitesDeRequisicaoDeixamALinhaPendenteEParamNoPrimeiroErro) {
   auto m = motor(c);
   const auto r = m->executar();
   EXPECT_EQ(r.pendente, 1);
-  EXPECT_EQ(m->getEstado(), "pausado");
+  EXPECT_EQ(m->getEstado(), banco::StatusJob::Pausado);
   EXPECT_EQ(linha(job, 2).tentativas, 0);
   EXPECT_EQ(esperas(), (std::vector<long long>{2000, 2000, 2000}));
   const auto log = mensagens(job);
@@ -364,10 +367,10 @@ TEST_F(Motor, DuplicadoPor409OuPeloTextoDoErro) {
   std::vector<std::string> erros;
   const auto r = motor(c, CallbacksMotor{{}, [&](std::int64_t, const std::string& e) { erros.push_back(e); }})
                      ->executar();
-  EXPECT_EQ(linha(job, 2).status, "duplicado");
-  EXPECT_EQ(linha(job, 3).status, "duplicado");
+  EXPECT_EQ(linha(job, 2).status, banco::StatusLinha::Duplicado);
+  EXPECT_EQ(linha(job, 3).status, banco::StatusLinha::Duplicado);
   EXPECT_EQ(linha(job, 3).registroId, "77");
-  EXPECT_EQ(linha(job, 4).status, "erro");
+  EXPECT_EQ(linha(job, 4).status, banco::StatusLinha::Erro);
   EXPECT_EQ(linha(job, 4).erro, "Nome inválido");
   EXPECT_EQ(erros, std::vector<std::string>{"Nome inválido"});
   EXPECT_EQ(r.duplicado, 2);
@@ -378,7 +381,7 @@ TEST_F(Motor, PararAposNRegistraAsFalhasDaJanelaInteira) {
   banco::NovoJob j;
   j.destino = "departamentos";
   j.tenantId = 1;
-  j.status = "pronto";
+  j.status = banco::StatusJob::Pronto;
   const auto job = banco::inserirJob(db(), j);
   std::vector<banco::NovaLinha> linhas;
   for (int i = 0; i < 5; ++i) {
@@ -396,11 +399,11 @@ TEST_F(Motor, PararAposNRegistraAsFalhasDaJanelaInteira) {
   const auto r = m->executar();
   EXPECT_EQ(r.erro, 2);
   EXPECT_EQ(r.ok, 3);
-  EXPECT_EQ(m->getEstado(), "pausado");
+  EXPECT_EQ(m->getEstado(), banco::StatusJob::Pausado);
   EXPECT_EQ(linha(job, 2).erro, "nome: O campo Nome é obrigatório.");
   const auto log = mensagens(job);
   EXPECT_TRUE(std::find(log.begin(), log.end(), "aviso: Execução interrompida após 2 erros") != log.end());
-  EXPECT_EQ(banco::buscarJob(db(), job)->status, "pausado");
+  EXPECT_EQ(banco::buscarJob(db(), job)->status, banco::StatusJob::Pausado);
 }
 
 TEST_F(Motor, RegistrosExistentesPorModoERegra) {
@@ -412,15 +415,17 @@ TEST_F(Motor, RegistrosExistentesPorModoERegra) {
   struct Caso {
     std::string modo, aoDuplicar;
     std::optional<std::vector<std::string>> campos;
-    std::string status0, status2;
+    banco::StatusLinha status0, status2;
     std::optional<std::string> erro0, erro2;
   };
   const std::vector<Caso> casos = {
-      {"criar", "ignorar", std::nullopt, "duplicado", "ok", std::nullopt, std::nullopt},
-      {"upsert", "ignorar", std::nullopt, "ok", "ok", std::nullopt, std::nullopt},
-      {"upsert", "ignorar", std::vector<std::string>{"codigo"}, "ignorado", "ok",
-       "Nada a atualizar: nenhum campo autorizado veio preenchido", std::nullopt},
-      {"atualizar", "ignorar", std::nullopt, "ok", "erro", std::nullopt,
+      {"criar", "ignorar", std::nullopt, banco::StatusLinha::Duplicado, banco::StatusLinha::Ok, std::nullopt,
+       std::nullopt},
+      {"upsert", "ignorar", std::nullopt, banco::StatusLinha::Ok, banco::StatusLinha::Ok, std::nullopt,
+       std::nullopt},
+      {"upsert", "ignorar", std::vector<std::string>{"codigo"}, banco::StatusLinha::Ignorado,
+       banco::StatusLinha::Ok, "Nada a atualizar: nenhum campo autorizado veio preenchido", std::nullopt},
+      {"atualizar", "ignorar", std::nullopt, banco::StatusLinha::Ok, banco::StatusLinha::Erro, std::nullopt,
        "Nenhum registro existente corresponde a esta linha (modo somente atualizar)"},
   };
   for (const auto& caso : casos) {
@@ -452,7 +457,7 @@ TEST_F(Motor, RegistrosExistentesPorModoERegra) {
     EXPECT_EQ(l2.status, caso.status2);
     EXPECT_EQ(l2.erro, caso.erro2);
     const auto puts = requisicoes("/departamentos/" + id0);
-    if (caso.status0 == "ok") {
+    if (caso.status0 == banco::StatusLinha::Ok) {
       EXPECT_EQ(l0.operacao, "atualizado");
       ASSERT_EQ(puts.size(), 1u);
       EXPECT_EQ(puts[0]["metodo"], "PUT");
@@ -462,8 +467,9 @@ TEST_F(Motor, RegistrosExistentesPorModoERegra) {
       EXPECT_TRUE(puts.empty());
       EXPECT_EQ(l0.tentativas, 0);
     }
-    if (caso.status2 == "erro") {
-      EXPECT_EQ(requisicoes("/departamentos").size(), caso.status0 == "ok" ? 1u : 0u);  // no create
+    if (caso.status2 == banco::StatusLinha::Erro) {
+      EXPECT_EQ(requisicoes("/departamentos").size(),
+                caso.status0 == banco::StatusLinha::Ok ? 1u : 0u);  // no create
     }
   }
 }
@@ -483,9 +489,9 @@ TEST_F(Motor, CancelarAbortaAsRequisicoesEmCursoEDeixaAsLinhasPendentes) {
   cancelador.join();
   EXPECT_LT(duracao, std::chrono::milliseconds(2500));
   EXPECT_EQ(r.pendente, 12);
-  EXPECT_EQ(m->getEstado(), "cancelado");
+  EXPECT_EQ(m->getEstado(), banco::StatusJob::Cancelado);
   const auto j = banco::buscarJob(db(), job);
-  EXPECT_EQ(j->status, "cancelado");
+  EXPECT_EQ(j->status, banco::StatusJob::Cancelado);
   EXPECT_TRUE(j->finalizadoEm);
   EXPECT_EQ(mensagens(job).back(), "aviso: Execução cancelada pelo usuário");
   EXPECT_LE(requisicoes("/departamentos").size(), 3u);  // only the three in flight
@@ -585,7 +591,7 @@ TEST_F(Motor, PausaCortaAEsperaQueSegueUmTempoEsgotado) {
   }();
   pausador.join();
   EXPECT_LT(std::chrono::steady_clock::now() - antes, std::chrono::seconds(5));
-  EXPECT_EQ(m.getEstado(), "pausado");
+  EXPECT_EQ(m.getEstado(), banco::StatusJob::Pausado);
   EXPECT_EQ(r.pendente, 1);
   // Run again: the same key, answered from the platform's replay.
   m.definirAjusteEspera([](std::chrono::milliseconds) { return std::chrono::milliseconds(1); });
@@ -626,7 +632,7 @@ TEST_F(Motor, NadaPendenteConcluiNaHora) {
   auto m = motor(config(job));
   const auto r = m->executar();
   EXPECT_EQ(r, banco::ContagemLinhas{});
-  EXPECT_EQ(m->getEstado(), "concluido");
+  EXPECT_EQ(m->getEstado(), banco::StatusJob::Concluido);
   EXPECT_EQ(mensagens(job).back(), "info: Execução concluída: 0 importados, 0 duplicados, 0 erros");
   EXPECT_TRUE(requisicoes("/departamentos").empty());
 }
@@ -693,8 +699,8 @@ TEST_F(Motor, DadoIlegivelNaoSeguraAExecucaoQueContinuaAposErros) {
     });
     const auto r = m->executar();
     fim = true;
-    EXPECT_EQ(m->getEstado(), "concluido");
-    EXPECT_EQ(linha(job, 3).status, "pendente");
+    EXPECT_EQ(m->getEstado(), banco::StatusJob::Concluido);
+    EXPECT_EQ(linha(job, 3).status, banco::StatusLinha::Pendente);
     // Batch mode: the failing batch held lines 2 and 3; line 4 went in the next one.
     EXPECT_EQ(r.ok, modo == "criar" ? 1 : 2);
     EXPECT_EQ(r.pendente, modo == "criar" ? 2 : 1);
@@ -714,7 +720,7 @@ TEST_F(Motor, DadoIlegivelContaComoErroDaTarefaSemMexerNaLinha) {
   const auto r = m->executar();
   EXPECT_EQ(r.pendente, 1);
   EXPECT_EQ(r.ok, 1);
-  EXPECT_EQ(m->getEstado(), "pausado");
+  EXPECT_EQ(m->getEstado(), banco::StatusJob::Pausado);
   const auto log = mensagens(job);
   EXPECT_TRUE(
       std::any_of(log.begin(), log.end(), [](const std::string& s) { return s.starts_with("erro: "); }));

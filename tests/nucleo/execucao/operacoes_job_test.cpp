@@ -37,7 +37,7 @@ using teste::PastaTemporaria;
 // One row as the engine would have left it.
 struct Linha {
   std::int64_t linha;
-  std::string status;
+  banco::StatusLinha status;
   std::optional<std::string> operacao = std::nullopt;
   bool criarNoServidor = false;  // the row's record exists on the stand-in
 };
@@ -74,7 +74,7 @@ class OperacoesJobTeste : public ::testing::Test {
     banco::NovoJob j;
     j.destino = "cargos";
     j.tenantId = 1;
-    j.status = "concluido";
+    j.status = banco::StatusJob::Concluido;
     const std::int64_t job = banco::inserirJob(*m_banco, j);
     std::vector<banco::NovaLinha> novas;
     for (const auto& l : linhas)
@@ -87,7 +87,7 @@ class OperacoesJobTeste : public ::testing::Test {
       r.status = l.status;
       r.incrementaTentativa = true;
       r.operacao = l.operacao;
-      if (l.status == "ok" || l.status == "duplicado")
+      if (l.status == banco::StatusLinha::Ok || l.status == banco::StatusLinha::Duplicado)
         r.registroId = l.criarNoServidor ? criarRegistro() : "999999" + std::to_string(l.linha);
       banco::atualizarLinha(*m_banco, job, l.linha, r);
       if (r.registroId) m_ids[l.linha] = *r.registroId;
@@ -133,11 +133,11 @@ TEST_F(OperacoesJobTeste, DesfazApenasOsCriadosDaUltimaLinhaParaAPrimeira) {
   // Lines 2..6 created, 7..9 duplicates of records that existed, 10 an update of an existing
   // record, 11 ok without a recorded outcome kind: only 2..6 may go.
   std::vector<Linha> linhas;
-  for (int n = 2; n <= 6; ++n) linhas.push_back({n, "ok", "criado", true});
-  for (int n = 7; n <= 9; ++n) linhas.push_back({n, "duplicado", std::nullopt, true});
-  linhas.push_back({10, "ok", "atualizado", true});
-  linhas.push_back({11, "ok", std::nullopt, true});
-  linhas.push_back({12, "erro"});
+  for (int n = 2; n <= 6; ++n) linhas.push_back({n, banco::StatusLinha::Ok, "criado", true});
+  for (int n = 7; n <= 9; ++n) linhas.push_back({n, banco::StatusLinha::Duplicado, std::nullopt, true});
+  linhas.push_back({10, banco::StatusLinha::Ok, "atualizado", true});
+  linhas.push_back({11, banco::StatusLinha::Ok, std::nullopt, true});
+  linhas.push_back({12, banco::StatusLinha::Erro});
   const std::int64_t job = montarJob(linhas);
 
   const auto desde = ultimoSeq();
@@ -156,7 +156,7 @@ TEST_F(OperacoesJobTeste, DesfazApenasOsCriadosDaUltimaLinhaParaAPrimeira) {
 
   for (int n = 2; n <= 6; ++n) {
     const JobLinha l = linha(job, n);
-    EXPECT_EQ(l.status, "ignorado");
+    EXPECT_EQ(l.status, banco::StatusLinha::Ignorado);
     EXPECT_EQ(l.erro, "Removido pelo rollback");
     EXPECT_EQ(l.estagio, "rollback");
     EXPECT_EQ(l.registroId, std::nullopt);
@@ -169,12 +169,12 @@ TEST_F(OperacoesJobTeste, DesfazApenasOsCriadosDaUltimaLinhaParaAPrimeira) {
     EXPECT_EQ(l.registroId, m_ids[n]) << n;
     EXPECT_TRUE(existeNoServidor(m_ids[n])) << n;
   }
-  EXPECT_EQ(linha(job, 10).status, "ok");
-  EXPECT_EQ(linha(job, 11).status, "ok");
+  EXPECT_EQ(linha(job, 10).status, banco::StatusLinha::Ok);
+  EXPECT_EQ(linha(job, 11).status, banco::StatusLinha::Ok);
   EXPECT_EQ(logDoJob(job), (std::vector<std::pair<std::string, std::string>>{
                                {"aviso", "Rollback iniciado: 5 registro(s)"},
                                {"info", "Rollback concluído: 5 removido(s), 0 falha(s)"}}));
-  EXPECT_EQ(banco::buscarJob(*m_banco, job)->status, "concluido");
+  EXPECT_EQ(banco::buscarJob(*m_banco, job)->status, banco::StatusJob::Concluido);
 
   // A second undo finds nothing left to delete.
   const auto depois = ultimoSeq();
@@ -184,8 +184,9 @@ TEST_F(OperacoesJobTeste, DesfazApenasOsCriadosDaUltimaLinhaParaAPrimeira) {
 
 TEST_F(OperacoesJobTeste, Resposta404ContaComoRemovidoE500ComoFalha) {
   // Line 2: the record is already gone (404); line 3: the platform fails (500); line 4: fine.
-  const std::int64_t job =
-      montarJob({{2, "ok", "criado", false}, {3, "ok", "criado", true}, {4, "ok", "criado", true}});
+  const std::int64_t job = montarJob({{2, banco::StatusLinha::Ok, "criado", false},
+                                      {3, banco::StatusLinha::Ok, "criado", true},
+                                      {4, banco::StatusLinha::Ok, "criado", true}});
   plataforma().falhas(
       Json{{"roteiro",
             Json::array({Json{{"tipo", "500"}, {"metodo", "DELETE"}, {"caminho", "/cargos/" + m_ids[3]}}})}});
@@ -195,10 +196,10 @@ TEST_F(OperacoesJobTeste, Resposta404ContaComoRemovidoE500ComoFalha) {
   ASSERT_EQ(r.falhas.size(), 1u);
   EXPECT_EQ(r.falhas[0].linha, 3);
   EXPECT_EQ(r.falhas[0].erro, "Erro 500");
-  EXPECT_EQ(linha(job, 2).status, "ignorado");
+  EXPECT_EQ(linha(job, 2).status, banco::StatusLinha::Ignorado);
   EXPECT_EQ(linha(job, 2).erro, "Removido pelo rollback");
   const JobLinha falhou = linha(job, 3);
-  EXPECT_EQ(falhou.status, "ok");
+  EXPECT_EQ(falhou.status, banco::StatusLinha::Ok);
   EXPECT_EQ(falhou.registroId, m_ids[3]);
   EXPECT_EQ(falhou.operacao, "criado");
   EXPECT_EQ(falhou.erro, std::nullopt);
@@ -215,8 +216,9 @@ TEST_F(OperacoesJobTeste, Resposta404ContaComoRemovidoE500ComoFalha) {
 }
 
 TEST_F(OperacoesJobTeste, SinalParaAntesDaProximaExclusao) {
-  const std::int64_t job =
-      montarJob({{2, "ok", "criado", true}, {3, "ok", "criado", true}, {4, "ok", "criado", true}});
+  const std::int64_t job = montarJob({{2, banco::StatusLinha::Ok, "criado", true},
+                                      {3, banco::StatusLinha::Ok, "criado", true},
+                                      {4, banco::StatusLinha::Ok, "criado", true}});
   std::atomic<bool> sinal{false};
   OpcoesRollback o;
   o.sinal = &sinal;
@@ -225,14 +227,14 @@ TEST_F(OperacoesJobTeste, SinalParaAntesDaProximaExclusao) {
   const ResultadoRollback r = desfazerImportacao(*m_banco, m_cliente, job, cargos(), o);
   EXPECT_EQ(r.removidos, 1);
   EXPECT_EQ(exclusoesDesde(desde).size(), 1u);
-  EXPECT_EQ(linha(job, 4).status, "ignorado");
-  EXPECT_EQ(linha(job, 3).status, "ok");
-  EXPECT_EQ(linha(job, 2).status, "ok");
+  EXPECT_EQ(linha(job, 4).status, banco::StatusLinha::Ignorado);
+  EXPECT_EQ(linha(job, 3).status, banco::StatusLinha::Ok);
+  EXPECT_EQ(linha(job, 2).status, banco::StatusLinha::Ok);
   EXPECT_EQ(logDoJob(job).back().second, "Rollback concluído: 1 removido(s), 0 falha(s)");
 }
 
 TEST_F(OperacoesJobTeste, SinalDuranteAExclusaoDeixaALinhaParaODesfazerSeguinte) {
-  const std::int64_t job = montarJob({{2, "ok", "criado", true}});
+  const std::int64_t job = montarJob({{2, banco::StatusLinha::Ok, "criado", true}});
   // The stand-in carries the deletion out only after a long pause; the signal comes meanwhile.
   plataforma().falhas(
       Json{{"roteiro", Json::array({Json{{"tipo", "atraso"}, {"atrasoMs", 1500}, {"metodo", "DELETE"}}})}});
@@ -247,17 +249,17 @@ TEST_F(OperacoesJobTeste, SinalDuranteAExclusaoDeixaALinhaParaODesfazerSeguinte)
   t.join();
   EXPECT_EQ(r.removidos, 0);
   EXPECT_TRUE(r.falhas.empty());  // an aborted request is not a refusal
-  EXPECT_EQ(linha(job, 2).status, "ok");
+  EXPECT_EQ(linha(job, 2).status, banco::StatusLinha::Ok);
 
   // Whatever the platform did meanwhile, the next undo settles the row.
   std::this_thread::sleep_for(std::chrono::milliseconds(1600));
   EXPECT_EQ(desfazerImportacao(*m_banco, m_cliente, job, cargos()).removidos, 1);
-  EXPECT_EQ(linha(job, 2).status, "ignorado");
+  EXPECT_EQ(linha(job, 2).status, banco::StatusLinha::Ignorado);
   EXPECT_FALSE(existeNoServidor(m_ids[2]));
 }
 
 TEST_F(OperacoesJobTeste, DestinoSemExclusaoRecusaSemEnviarNada) {
-  const std::int64_t job = montarJob({{2, "ok", "criado", false}});
+  const std::int64_t job = montarJob({{2, banco::StatusLinha::Ok, "criado", false}});
   const catalogo::Destino* semExclusao =
       catalogo::destinoPorChave(catalogo::catalogoEmbutido(), "parcelas_unificadas");
   ASSERT_TRUE(semExclusao && !semExclusao->endpoints.excluir);
@@ -272,7 +274,7 @@ TEST_F(OperacoesJobTeste, DestinoSemExclusaoRecusaSemEnviarNada) {
   }
   EXPECT_TRUE(exclusoesDesde(desde).empty());
   EXPECT_TRUE(logDoJob(job).empty());
-  EXPECT_EQ(linha(job, 2).status, "ok");
+  EXPECT_EQ(linha(job, 2).status, banco::StatusLinha::Ok);
 }
 
 // ---- reopening errors ----
@@ -293,17 +295,20 @@ TEST_F(OperacoesJobTeste, ReabrirErrosMantemPayloadETentativas) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.mensagem);
-    std::vector<Linha> linhas = {{2, "ok", "criado", false}, {5, "duplicado"}};
+    std::vector<Linha> linhas = {{2, banco::StatusLinha::Ok, "criado", false},
+                                 {5, banco::StatusLinha::Duplicado}};
     if (c.comErros) {
-      linhas.push_back({3, "erro"});
-      linhas.push_back({4, "erro"});
+      linhas.push_back({3, banco::StatusLinha::Erro});
+      linhas.push_back({4, banco::StatusLinha::Erro});
     }
     const std::int64_t job = montarJob(linhas);
     if (c.comErros) {
       // One failed while sending (two attempts), one while being prepared (no attempt).
-      banco::atualizarLinha(
-          *m_banco, job, 3,
-          {.status = "erro", .erro = "falhou", .estagio = "gravacao", .incrementaTentativa = true});
+      banco::atualizarLinha(*m_banco, job, 3,
+                            {.status = banco::StatusLinha::Erro,
+                             .erro = "falhou",
+                             .estagio = "gravacao",
+                             .incrementaTentativa = true});
       banco::atualizarPayload(*m_banco, job, 4, Json{{"nome", "preparada"}}, false);
       m_banco->executarSql(
           "UPDATE job_linhas SET tentativas = 0, estagio = 'validacao' WHERE job_id = ? AND linha = 4",
@@ -316,15 +321,15 @@ TEST_F(OperacoesJobTeste, ReabrirErrosMantemPayloadETentativas) {
     EXPECT_EQ(r.contagem.erro, 0);
     EXPECT_EQ(r.contagem.pendente, c.comErros ? 2 : 0);
     EXPECT_EQ(r.contagem.ok, 1);
-    EXPECT_EQ(linha(job, 2).status, "ok");
+    EXPECT_EQ(linha(job, 2).status, banco::StatusLinha::Ok);
     if (c.comErros) {
       const JobLinha tres = linha(job, 3), quatro = linha(job, 4);
-      EXPECT_EQ(tres.status, "pendente");
+      EXPECT_EQ(tres.status, banco::StatusLinha::Pendente);
       EXPECT_EQ(tres.erro, std::nullopt);
       EXPECT_EQ(tres.estagio, std::nullopt);
       EXPECT_EQ(tres.tentativas, 2);
       EXPECT_EQ(tres.payloadJson, R"({"nome":"x"})");
-      EXPECT_EQ(quatro.status, "pendente");
+      EXPECT_EQ(quatro.status, banco::StatusLinha::Pendente);
       EXPECT_EQ(quatro.tentativas, 0);
       EXPECT_EQ(quatro.payloadJson, R"({"nome":"preparada"})");
     }
@@ -339,7 +344,7 @@ leitura::MatrizPlanilha lerAba(const std::string& bytes, const std::string& aba)
 }
 
 TEST_F(OperacoesJobTeste, RelatorioVazioTemAsDuasAbasSoComCabecalho) {
-  const std::int64_t job = montarJob({{2, "ok", "criado", false}});
+  const std::int64_t job = montarJob({{2, banco::StatusLinha::Ok, "criado", false}});
   const std::string bytes = gerarRelatorio(*m_banco, job);
   EXPECT_EQ(leitura::listarAbas(bytes), (std::vector<std::string>{"Erros", "Duplicados"}));
   EXPECT_EQ(lerAba(bytes, "Erros").linhas,
@@ -355,20 +360,22 @@ TEST_F(OperacoesJobTeste, RelatorioComCamposDosPayloadsEmOrdemDeLinha) {
   // Keys sorted with pt-BR collation: "área" between "andar" and "bairro".
   const Json completo = Json::parse(
       R"({"bairro": null, "tags": ["a", "b"], "área": {"m2": 12.5}, "andar": 3, "ativo": true, "nome": "Ana"})");
-  banco::inserirLinhas(
-      *m_banco, job,
-      {
-          {.linha = 9,
-           .chaveDedupe = "nome:Ana",
-           .payload = completo,
-           .status = "erro",
-           .erro = "Campo inválido",
-           .estagio = "validacao"},
-          {.linha = 3, .payload = Json{{"nome", "Bia"}}, .status = "erro"},
-          {.linha = 4, .chaveDedupe = "nome:Caio", .payload = Json{{"nome", "Caio"}}, .status = "duplicado"},
-          {.linha = 2, .status = "duplicado"},
-          {.linha = 5, .payload = Json{{"nome", "Duda"}}},
-      });
+  banco::inserirLinhas(*m_banco, job,
+                       {
+                           {.linha = 9,
+                            .chaveDedupe = "nome:Ana",
+                            .payload = completo,
+                            .status = banco::StatusLinha::Erro,
+                            .erro = "Campo inválido",
+                            .estagio = "validacao"},
+                           {.linha = 3, .payload = Json{{"nome", "Bia"}}, .status = banco::StatusLinha::Erro},
+                           {.linha = 4,
+                            .chaveDedupe = "nome:Caio",
+                            .payload = Json{{"nome", "Caio"}},
+                            .status = banco::StatusLinha::Duplicado},
+                           {.linha = 2, .status = banco::StatusLinha::Duplicado},
+                           {.linha = 5, .payload = Json{{"nome", "Duda"}}},
+                       });
   // A payload that does not parse gets empty field cells.
   m_banco->executarSql("UPDATE job_linhas SET payload_json = '{quebrado' WHERE job_id = ? AND linha = 3",
                        {job});
@@ -406,8 +413,10 @@ TEST_F(OperacoesJobTeste, RelatorioParaEmDezMilLinhasPorAba) {
   j.tenantId = 1;
   const std::int64_t job = banco::inserirJob(*m_banco, j);
   std::vector<banco::NovaLinha> linhas;
-  for (int n = 2; n < 2 + 10001; ++n) linhas.push_back({.linha = n, .status = "erro", .erro = "e"});
-  for (int n = 20000; n < 20000 + 10001; ++n) linhas.push_back({.linha = n, .status = "duplicado"});
+  for (int n = 2; n < 2 + 10001; ++n)
+    linhas.push_back({.linha = n, .status = banco::StatusLinha::Erro, .erro = "e"});
+  for (int n = 20000; n < 20000 + 10001; ++n)
+    linhas.push_back({.linha = n, .status = banco::StatusLinha::Duplicado});
   banco::inserirLinhas(*m_banco, job, linhas);
   const auto folhas = folhasRelatorio(*m_banco, job);
   ASSERT_EQ(folhas[0].linhas.size(), 10001u);  // header + 10,000

@@ -67,33 +67,33 @@ TEST_F(Preparacao, ClassificaCadaLinhaNaOrdemDasRegras) {
   std::map<std::int64_t, banco::JobLinha> porLinha;
   for (const auto& l : linhas) porLinha[l.linha] = l;
   ASSERT_EQ(porLinha.size(), 6u);
-  EXPECT_EQ(porLinha[2].status, "pendente");
+  EXPECT_EQ(porLinha[2].status, banco::StatusLinha::Pendente);
   EXPECT_EQ(porLinha[2].payloadJson, R"({"nome":"Alfa"})");
   ASSERT_TRUE(porLinha[2].chaveDedupe);
 
-  EXPECT_EQ(porLinha[3].status, "ignorado");
+  EXPECT_EQ(porLinha[3].status, banco::StatusLinha::Ignorado);
   EXPECT_EQ(porLinha[3].estagio, "filtro");
   EXPECT_EQ(porLinha[3].erro, "Linha descartada pelo filtro configurado");
   EXPECT_FALSE(porLinha[3].payloadJson);
   EXPECT_FALSE(porLinha[3].chaveDedupe);
 
-  EXPECT_EQ(porLinha[4].status, "duplicado");
+  EXPECT_EQ(porLinha[4].status, banco::StatusLinha::Duplicado);
   EXPECT_EQ(porLinha[4].estagio, "validacao");
   EXPECT_EQ(porLinha[4].erro, "Registro repetido na própria planilha");
   EXPECT_EQ(porLinha[4].chaveDedupe, porLinha[2].chaveDedupe);
   EXPECT_FALSE(porLinha[4].payloadJson);
 
-  EXPECT_EQ(porLinha[5].status, "erro");
+  EXPECT_EQ(porLinha[5].status, banco::StatusLinha::Erro);
   EXPECT_EQ(porLinha[5].estagio, "validacao");
   ASSERT_TRUE(porLinha[5].erro);
   EXPECT_FALSE(porLinha[5].erro->empty());
   EXPECT_TRUE(porLinha[5].payloadJson);
 
-  EXPECT_EQ(porLinha[6].status, "pendente");
-  EXPECT_EQ(porLinha[7].status, "pendente");
+  EXPECT_EQ(porLinha[6].status, banco::StatusLinha::Pendente);
+  EXPECT_EQ(porLinha[7].status, banco::StatusLinha::Pendente);
 
   const auto job = banco::buscarJob(*m_banco, r.jobId);
-  EXPECT_EQ(job->status, "pronto");
+  EXPECT_EQ(job->status, banco::StatusJob::Pronto);
   EXPECT_EQ(job->totalLinhas, 6);
   EXPECT_EQ(job->arquivoHash, "abc123");
   EXPECT_EQ(job->configJson, R"({"regras":{"modo":"criar"}})");
@@ -131,7 +131,7 @@ TEST_F(Preparacao, SinalParaEntreBlocosEOJobFicaValidando) {
   op.onProgresso = [&](std::int64_t, std::int64_t) { parar = true; };
   const auto r = prepararJob(*m_banco, *o, m_contexto, dados(), op);
   EXPECT_EQ(r.total, 1000);
-  EXPECT_EQ(banco::buscarJob(*m_banco, r.jobId)->status, "validando");
+  EXPECT_EQ(banco::buscarJob(*m_banco, r.jobId)->status, banco::StatusJob::Validando);
   EXPECT_EQ(banco::contarLinhas(*m_banco, r.jobId).total, 1000);
   EXPECT_TRUE(banco::listarLog(*m_banco, r.jobId).empty());
 }
@@ -168,23 +168,23 @@ TEST_F(Preparacao, BlocosPequenosMantemOrdemChavesEContagens) {
   for (int i = 0; i < 130; ++i) {
     const auto& l = porLinha[i + 2];
     SCOPED_TRACE(i);
-    std::string status = "pendente";
+    banco::StatusLinha status = banco::StatusLinha::Pendente;
     if (i % 40 == 39)
-      status = "ignorado";
+      status = banco::StatusLinha::Ignorado;
     else if (!vistas.insert(i % 50).second)
-      status = "duplicado";
+      status = banco::StatusLinha::Duplicado;
     EXPECT_EQ(l.status, status);
-    if (status == "pendente") {
+    if (status == banco::StatusLinha::Pendente) {
       ++prontas;
       EXPECT_EQ(l.payloadJson, "{\"nome\":\"Dep " + std::to_string(i % 50) + "\"}");
     }
-    if (status == "ignorado") ++ignoradas;
+    if (status == banco::StatusLinha::Ignorado) ++ignoradas;
   }
   EXPECT_EQ(r.total, 130);
   EXPECT_EQ(r.prontas, prontas);
   EXPECT_EQ(r.ignoradas, ignoradas);
   EXPECT_EQ(r.comErro, 0);
-  EXPECT_EQ(banco::buscarJob(*m_banco, r.jobId)->status, "pronto");
+  EXPECT_EQ(banco::buscarJob(*m_banco, r.jobId)->status, banco::StatusJob::Pronto);
 }
 
 // A source that fails to read from a given row on, like a file that vanished mid-way.
@@ -241,7 +241,7 @@ TEST_F(Preparacao, FalhaNoMeioGuardaOsBlocosAnteriores) {
     ASSERT_FALSE(jobs.empty());
     std::int64_t jobId = 0;  // the newest
     for (const auto& j : jobs) jobId = std::max(jobId, j.id);
-    EXPECT_EQ(banco::buscarJob(*m_banco, jobId)->status, "validando");
+    EXPECT_EQ(banco::buscarJob(*m_banco, jobId)->status, banco::StatusJob::Validando);
     EXPECT_EQ(banco::contarLinhas(*m_banco, jobId).total, 2000);
     const auto pend = banco::proximasPendentes(*m_banco, jobId, 5000);
     ASSERT_EQ(pend.size(), 2000u);

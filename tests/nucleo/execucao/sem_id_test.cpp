@@ -55,11 +55,11 @@ TEST_F(SemId, GravadosSemIdSaoAchadosPelaChaveEDesfeitos) {
     // record, but an answer without ids cannot say so: that row is "ok" of unknown kind.
     const int gravadas = caso.lote ? 6 : 5;
     EXPECT_EQ(r.ok, gravadas);
-    EXPECT_EQ(linha(job, 2).status, caso.lote ? "ok" : "duplicado");
+    EXPECT_EQ(linha(job, 2).status, caso.lote ? banco::StatusLinha::Ok : banco::StatusLinha::Duplicado);
     EXPECT_EQ(linha(job, 2).operacao, std::nullopt);
     for (int i = 1; i < 6; ++i) {
       const auto l = linha(job, i + 2);
-      EXPECT_EQ(l.status, "ok") << i;
+      EXPECT_EQ(l.status, banco::StatusLinha::Ok) << i;
       EXPECT_EQ(l.registroId, std::nullopt) << i;
       EXPECT_EQ(l.operacao, "criado") << i;
     }
@@ -77,7 +77,7 @@ TEST_F(SemId, GravadosSemIdSaoAchadosPelaChaveEDesfeitos) {
     EXPECT_EQ(contar("POST", "/departamentos/existentes"), 1u);
     EXPECT_EQ(plataforma().log().size() - desde, 1u + 5u);  // one lookup, five deletions
     for (int i = 1; i < 6; ++i) {
-      EXPECT_EQ(linha(job, i + 2).status, "ignorado") << i;
+      EXPECT_EQ(linha(job, i + 2).status, banco::StatusLinha::Ignorado) << i;
       EXPECT_EQ(linha(job, i + 2).erro, "Removido pelo rollback") << i;
     }
     const auto depois = mensagens(job);
@@ -98,7 +98,7 @@ std::int64_t jobSemIds(AmbienteMotor& t, const std::vector<std::string>& nomes,
   banco::NovoJob j;
   j.destino = "departamentos";
   j.tenantId = 1;
-  j.status = "concluido";
+  j.status = banco::StatusJob::Concluido;
   j.configJson = config;
   const auto job = banco::inserirJob(t.db(), j);
   std::vector<banco::NovaLinha> linhas;
@@ -111,9 +111,9 @@ std::int64_t jobSemIds(AmbienteMotor& t, const std::vector<std::string>& nomes,
   }
   banco::inserirLinhas(t.db(), job, linhas);
   for (std::size_t i = 0; i < nomes.size(); ++i)
-    banco::atualizarLinha(
-        t.db(), job, static_cast<std::int64_t>(i) + 2,
-        banco::ResultadoLinha{"ok", std::nullopt, std::nullopt, "gravacao", true, "criado"});
+    banco::atualizarLinha(t.db(), job, static_cast<std::int64_t>(i) + 2,
+                          banco::ResultadoLinha{banco::StatusLinha::Ok, std::nullopt, std::nullopt,
+                                                "gravacao", true, "criado"});
   return job;
 }
 
@@ -138,9 +138,9 @@ TEST_F(SemId, IdQueNaoNomeiaSoEstaLinhaNaoEApagado) {
        [this](const auto& nomes, const auto& ids) {
          const auto outro = jobSemIds(*this, nomes);
          for (std::size_t i = 0; i < ids.size(); ++i)
-           banco::atualizarLinha(
-               db(), outro, static_cast<std::int64_t>(i) + 2,
-               banco::ResultadoLinha{"duplicado", ids[i], std::nullopt, "gravacao", true, std::nullopt});
+           banco::atualizarLinha(db(), outro, static_cast<std::int64_t>(i) + 2,
+                                 banco::ResultadoLinha{banco::StatusLinha::Duplicado, ids[i], std::nullopt,
+                                                       "gravacao", true, std::nullopt});
          return jobSemIds(*this, nomes);
        },
        1},
@@ -153,9 +153,10 @@ TEST_F(SemId, IdQueNaoNomeiaSoEstaLinhaNaoEApagado) {
          todos.push_back(nomes[1] + " outra");
          const auto job = jobSemIds(*this, todos);
          for (int i = 0; i < 2; ++i)
-           banco::atualizarLinha(db(), job, 4 + i,
-                                 banco::ResultadoLinha{"duplicado", ids[static_cast<std::size_t>(i)],
-                                                       std::nullopt, "gravacao", true, std::nullopt});
+           banco::atualizarLinha(
+               db(), job, 4 + i,
+               banco::ResultadoLinha{banco::StatusLinha::Duplicado, ids[static_cast<std::size_t>(i)],
+                                     std::nullopt, "gravacao", true, std::nullopt});
          return job;
        },
        1},
@@ -196,7 +197,7 @@ TEST_F(SemId, IdQueNaoNomeiaSoEstaLinhaNaoEApagado) {
     EXPECT_EQ(contar("POST", "/departamentos/existentes"), caso.buscas);
     EXPECT_EQ(contar("DELETE", "/departamentos/"), 0u);
     for (int l = 2; l <= 3; ++l) {
-      EXPECT_EQ(linha(job, l).status, "ok");
+      EXPECT_EQ(linha(job, l).status, banco::StatusLinha::Ok);
       EXPECT_EQ(linha(job, l).registroId, std::nullopt);
     }
     const auto log = mensagens(job);

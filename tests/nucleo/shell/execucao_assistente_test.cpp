@@ -129,7 +129,7 @@ TEST_F(Fluxo, PlataformaForaDoArNoInicioGuardaOJobPronto) {
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), std::string(api::kMensagemFalhaConexao));
   }
-  EXPECT_EQ(banco::buscarJob(*m_banco, prep.jobId)->status, "pronto");
+  EXPECT_EQ(banco::buscarJob(*m_banco, prep.jobId)->status, banco::StatusJob::Pronto);
   EXPECT_EQ(banco::contarLinhas(*m_banco, prep.jobId).pendente, 2);
 }
 

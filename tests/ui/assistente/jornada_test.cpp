@@ -131,7 +131,7 @@ TEST_F(Jornada, DaTelaInicialAteImportacaoConcluida) {
   ASSERT_TRUE(amb->estado->jobId());
   const auto job = banco::buscarJob(amb->banco(), *amb->estado->jobId());
   ASSERT_TRUE(job);
-  EXPECT_EQ(job->status, "concluido");
+  EXPECT_EQ(job->status, banco::StatusJob::Concluido);
   EXPECT_EQ(job->destino, "cargos");
   const auto c = banco::contarLinhas(amb->banco(), job->id);
   EXPECT_EQ(c.ok, 12);

@@ -95,7 +95,7 @@ TEST_F(Execucao, ImportaAteConcluirComCadaRegistroUmaVez) {
   EXPECT_EQ(t->tituloProgresso()->text(), QStringLiteral("Concluído"));
   ASSERT_TRUE(m_estado->jobId());
   const auto job = banco::buscarJob(*m_banco, *m_estado->jobId());
-  EXPECT_EQ(job->status, "concluido");
+  EXPECT_EQ(job->status, banco::StatusJob::Concluido);
   const auto c = banco::contarLinhas(*m_banco, *m_estado->jobId());
   EXPECT_EQ(c.ok, 40);
   EXPECT_EQ(c.pendente, 0);
@@ -146,7 +146,7 @@ TEST_F(Execucao, CancelarEPausarPelosPedidosDoMotor) {
   ASSERT_TRUE(esperarEstado(t, Estado::pausado));
   EXPECT_EQ(t->tituloProgresso()->text(), QStringLiteral("Pausado"));
   EXPECT_TRUE(t->botaoRetomar()->isVisible());
-  EXPECT_EQ(banco::buscarJob(*m_banco, *m_estado->jobId())->status, "pausado");
+  EXPECT_EQ(banco::buscarJob(*m_banco, *m_estado->jobId())->status, banco::StatusJob::Pausado);
 
   // Resume, then cancel: "cancelado", not "concluido".
   QTest::mouseClick(t->botaoRetomar(), Qt::LeftButton);
@@ -162,7 +162,7 @@ TEST_F(Execucao, CancelarEPausarPelosPedidosDoMotor) {
   EXPECT_TRUE(t->botaoNova()->isVisible());
   const auto c = banco::contarLinhas(*m_banco, *m_estado->jobId());
   EXPECT_GT(c.pendente, 0);
-  EXPECT_EQ(banco::buscarJob(*m_banco, *m_estado->jobId())->status, "cancelado");
+  EXPECT_EQ(banco::buscarJob(*m_banco, *m_estado->jobId())->status, banco::StatusJob::Cancelado);
   // Nothing sent twice.
   for (const auto& [nome, n] : registros("Lento ")) EXPECT_EQ(n, 1) << nome;
 }
@@ -280,7 +280,7 @@ TEST_F(Execucao, PlataformaForaDoArGuardaOJob) {
             QString::fromUtf8(api::kMensagemFalhaConexao.data(), api::kMensagemFalhaConexao.size()));
   const auto jobs = banco::listarJobs(*m_banco, 10);
   ASSERT_EQ(jobs.size(), 1u);
-  EXPECT_EQ(jobs[0].status, "pronto");
+  EXPECT_EQ(jobs[0].status, banco::StatusJob::Pronto);
   EXPECT_EQ(banco::contarLinhas(*m_banco, jobs[0].id).pendente, 4);
 }
 
@@ -314,7 +314,7 @@ TEST_F(Execucao, FecharAJanelaDuranteOEnvioPausaEOJobFicaRetomavel) {
   plataforma().limparFalhas();
   EXPECT_FALSE(ui::ExecucoesAtivas::instancia().emAndamento());
   const std::int64_t job = *m_estado->jobId();
-  EXPECT_EQ(banco::buscarJob(*m_banco, job)->status, "pausado");
+  EXPECT_EQ(banco::buscarJob(*m_banco, job)->status, banco::StatusJob::Pausado);
   const auto retomaveis = banco::listarJobsRetomaveis(*m_banco);
   ASSERT_EQ(retomaveis.size(), 1u);
   EXPECT_EQ(retomaveis[0].id, job);

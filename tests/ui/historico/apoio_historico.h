@@ -91,7 +91,7 @@ class AmbienteTelas : public ::testing::Test {
                .arquivoNome = arquivo,
                .arquivoHash = m_prefixo + "-" + destino + "-" + std::to_string(++m_serie),
                .totalLinhas = static_cast<std::int64_t>(payloads.size()),
-               .status = "pronto",
+               .status = banco::StatusJob::Pronto,
                .configJson = R"({"mapeamentos":[],"filtros":[],"regras":{"tamanhoLote":100}})"});
     std::vector<banco::NovaLinha> linhas;
     for (std::size_t i = 0; i < payloads.size(); ++i) {

@@ -116,7 +116,7 @@ TEST_F(Historico, LinhasForaDaVistaGanhamSeusBotoesAoRolar) {
     banco::inserirJob(db(), {.destino = "cargos",
                              .tenantId = 1,
                              .arquivoNome = "lista-" + std::to_string(i) + ".csv",
-                             .status = "concluido"});
+                             .status = banco::StatusJob::Concluido});
   auto t = tela();
   ASSERT_EQ(t->modelo()->rowCount(), 60);
   ASSERT_TRUE(t->botaoDetalhes(0));
@@ -237,7 +237,7 @@ TEST_F(Historico, RetomarDoInicioAbreODetalheUmaVezEContinuarAteOFimLimpaOBadge)
               sonda.maximoMs());
   EXPECT_TRUE(textosNotificados(&m).contains(QStringLiteral("5 importado(s), 0 erro(s)")));
   EXPECT_EQ(registrosNaPlataforma("cargos"), antes + 5);
-  EXPECT_EQ(banco::buscarJob(db(), job)->status, "concluido");
+  EXPECT_EQ(banco::buscarJob(db(), job)->status, banco::StatusJob::Concluido);
   // A continuation leaves the platform's job record alone.
   for (const auto& e : plataforma().log(desde))
     EXPECT_FALSE(e["caminho"].get<std::string>().starts_with("/api/admin/importador/jobs")) << e["caminho"];
@@ -266,7 +266,7 @@ TEST_F(Historico, PausarDeixaAsLinhasRestantesNaFila) {
   plataforma().limparFalhas();
   const banco::ContagemLinhas c = banco::contarLinhas(db(), job);
   EXPECT_GT(c.pendente, 0);
-  EXPECT_EQ(banco::buscarJob(db(), job)->status, "pausado");
+  EXPECT_EQ(banco::buscarJob(db(), job)->status, banco::StatusJob::Pausado);
   EXPECT_TRUE(textosNotificados(t.get()).contains(
       QStringLiteral("Pausado com %1 linha(s) restante(s)").arg(c.pendente)));
 }
@@ -406,7 +406,7 @@ TEST_P(HistoricoPlataformaFora, ContinuarNotificaOsErrosEDeixaAsLinhasParaReenvi
     EXPECT_EQ(depois[i].payloadJson, antes[i].payloadJson) << depois[i].linha;
     EXPECT_EQ(depois[i].chaveDedupe, antes[i].chaveDedupe);
     EXPECT_FALSE(depois[i].registroId);
-    EXPECT_EQ(depois[i].status, "erro");
+    EXPECT_EQ(depois[i].status, banco::StatusLinha::Erro);
   }
   ASSERT_TRUE(esperar([&] { return d->botaoReabrir()->isVisible() && d->botaoReabrir()->isEnabled(); }));
 
@@ -424,7 +424,8 @@ INSTANTIATE_TEST_SUITE_P(Casos, HistoricoPlataformaFora,
 
 TEST_F(Historico, DestinoForaDoCatalogoNaoDesfazENemContinua) {
   const std::int64_t job = prepararJob("cargos", cargos(2, "s"));
-  banco::atualizarLinha(db(), job, 2, {.status = "ok", .registroId = "77", .operacao = "criado"});
+  banco::atualizarLinha(db(), job, 2,
+                        {.status = banco::StatusLinha::Ok, .registroId = "77", .operacao = "criado"});
   banco::atualizarJob(db(), job, {{"destino", "destino_que_saiu"}, {"status", "pausado"}});
   auto t = tela();
   DetalheJob* d = abrir(*t, job);
@@ -444,7 +445,7 @@ TEST_F(Historico, DestinoForaDoCatalogoNaoDesfazENemContinua) {
   for (const auto& texto : textosNotificados(t.get()))
     mensagem |= texto.contains(QStringLiteral("não existe mais no catálogo"));
   EXPECT_TRUE(mensagem);
-  EXPECT_EQ(banco::buscarJob(db(), job)->status, "pausado");
+  EXPECT_EQ(banco::buscarJob(db(), job)->status, banco::StatusJob::Pausado);
   EXPECT_EQ(banco::contarLinhas(db(), job).pendente, 1);
 }
 
