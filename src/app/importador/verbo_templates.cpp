@@ -26,7 +26,7 @@ int verboTemplates(const std::vector<std::string>& argumentos) {
       return 2;
     }
   }
-  try {
+  return imprimirJson([&] {
     using Json = nlohmann::ordered_json;
     Json lista = Json::array();
     for (const banco::Template& t : banco::listarTemplates(banco::Banco::local(), destino)) {
@@ -42,12 +42,8 @@ int verboTemplates(const std::vector<std::string>& argumentos) {
       o["descricao"] = t.descricao ? Json(*t.descricao) : Json(nullptr);
       lista.push_back(std::move(o));
     }
-    std::cout << lista.dump(2) << '\n';
-    return 0;
-  } catch (const std::exception& e) {
-    std::cerr << e.what() << '\n';
-    return 1;
-  }
+    return lista;
+  });
 }
 
 }  // namespace quarvo::cli

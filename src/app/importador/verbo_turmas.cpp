@@ -5,6 +5,7 @@
 // a destination without a class scope, no credentials), 2 for a usage error.
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,16 +32,10 @@ int verboTurmas(const std::vector<std::string>& argumentos) {
     std::cerr << "Uso: importador turmas --destino CHAVE\n";
     return 2;
   }
-  try {
+  return imprimirJson([&] {
     const catalogo::Destino* d = catalogo::destinoPorChave(catalogo::catalogoEmbutido(), *destino);
-    if (!d) {
-      std::cerr << "Destino desconhecido: " << *destino << "\n";
-      return 1;
-    }
-    if (!d->escopo) {
-      std::cerr << "O destino \"" << d->nome << "\" não é importado por turma.\n";
-      return 1;
-    }
+    if (!d) throw std::runtime_error("Destino desconhecido: " + *destino);
+    if (!d->escopo) throw std::runtime_error("O destino \"" + d->nome + "\" não é importado por turma.");
     api::ClienteApi& cliente = clienteAutenticado();
     nlohmann::ordered_json lista = nlohmann::ordered_json::array();
     for (const auto& t : api::listarTurmas(cliente)) {
@@ -50,12 +45,8 @@ int verboTurmas(const std::vector<std::string>& argumentos) {
       e["rotulo"] = api::rotuloTurma(t);
       lista.push_back(std::move(e));
     }
-    std::cout << lista.dump(2) << '\n';
-    return 0;
-  } catch (const std::exception& e) {
-    std::cerr << e.what() << '\n';
-    return 1;
-  }
+    return lista;
+  });
 }
 
 }  // namespace quarvo::cli

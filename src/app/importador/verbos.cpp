@@ -1,6 +1,8 @@
 #include "verbos.h"
 
 #include <algorithm>
+#include <exception>
+#include <iostream>
 #include <string_view>
 
 namespace quarvo::cli {
@@ -92,6 +94,17 @@ std::string usoDoVerbo(const Verbo& verbo) {
 bool pedeAjuda(const std::vector<std::string>& argumentos) {
   return std::any_of(argumentos.begin(), argumentos.end(),
                      [](const std::string& a) { return a == "--help" || a == "-h"; });
+}
+
+int imprimirJson(const std::function<nlohmann::ordered_json()>& montar) {
+  try {
+    const nlohmann::ordered_json saida = montar();
+    std::cout << saida.dump(2) << '\n';
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << '\n';
+    return 1;
+  }
 }
 
 }  // namespace quarvo::cli
