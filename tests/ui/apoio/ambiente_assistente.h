@@ -29,6 +29,16 @@
 
 namespace quarvo::teste {
 
+// The visible button of `dono` whose accessible name is `nome`, else the one whose label is;
+// nullptr when none is shown.
+inline QPushButton* botaoVisivel(QWidget* dono, const QString& nome) {
+  for (auto* b : dono->findChildren<QPushButton*>())
+    if (b->isVisible() && b->accessibleName() == nome) return b;
+  for (auto* b : dono->findChildren<QPushButton*>())
+    if (b->isVisible() && b->text().trimmed() == nome) return b;
+  return nullptr;
+}
+
 // The stand-in shared by every test of the program; `semente` only counts on the first call.
 inline PlataformaTeste& plataformaAssistente(std::optional<Json> semente = std::nullopt) {
   static PlataformaTeste p([&] {

@@ -28,15 +28,6 @@ using quarvo::teste::esperar;
 
 namespace {
 
-// The visible button of `dono` whose accessible name (its label) is `nome`.
-QPushButton* botao(QWidget* dono, const QString& nome) {
-  for (auto* b : dono->findChildren<QPushButton*>())
-    if (b->isVisible() && b->accessibleName() == nome) return b;
-  for (auto* b : dono->findChildren<QPushButton*>())
-    if (b->isVisible() && b->text().trimmed() == nome) return b;
-  return nullptr;
-}
-
 class Jornada : public ::testing::Test {
  protected:
   void SetUp() override { amb = std::make_unique<teste::AmbienteAssistente>(); }
@@ -64,7 +55,7 @@ TEST_F(Jornada, DaTelaInicialAteImportacaoConcluida) {
   amb->moldura->irPara(QStringLiteral("inicio"));
   auto* inicio = amb->moldura->findChild<TelaInicio*>();
   ASSERT_NE(inicio, nullptr);
-  QPushButton* nova = botao(inicio, QStringLiteral("Nova importação"));
+  QPushButton* nova = teste::botaoVisivel(inicio, QStringLiteral("Nova importação"));
   ASSERT_NE(nova, nullptr);
   QTest::mouseClick(nova, Qt::LeftButton);
   ASSERT_TRUE(esperar([&] { return amb->moldura->secao() == QStringLiteral("importar"); }));

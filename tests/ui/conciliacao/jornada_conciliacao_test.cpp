@@ -190,9 +190,7 @@ TEST_F(JornadaConciliacao, DuasCargasPeloAssistenteVinculadasNaTelaEImportadasEm
   ASSERT_TRUE(esperar([&] { return t->comboChaveReferencia()->count() > 1; }));
   escolher(t->comboChaveReferencia(), QStringLiteral("nome"));
   teste::salvarCapturas(amb->janela.get(), QStringLiteral("conciliacao-jornada-vinculo"));
-  QPushButton* salvar = nullptr;
-  for (auto* b : t->formularioVinculo()->findChildren<QPushButton*>())
-    if (b->text() == QStringLiteral("Salvar e conferir")) salvar = b;
+  QPushButton* salvar = teste::botaoVisivel(t->formularioVinculo(), QStringLiteral("Salvar e conferir"));
   ASSERT_NE(salvar, nullptr);
   QTest::mouseClick(salvar, Qt::LeftButton);
   ASSERT_TRUE(esperar([&] {
