@@ -25,6 +25,7 @@
 #include "ui/assistente/passos_assistente.h"
 #include "ui/assistente/tela_regras.h"
 #include "ui/assistente/tela_vinculos.h"
+#include "ui/kit/acessibilidade.h"
 #include "ui/kit/cores.h"
 #include "ui/kit/icones.h"
 #include "ui/kit/medidas.h"
@@ -414,7 +415,7 @@ TelaMapeamento::TelaMapeamento(Moldura& moldura, QWidget* pai)
   m_filtro = new QLineEdit;
   m_filtro->setPlaceholderText(QStringLiteral("Filtrar campos…"));
   m_filtro->setAccessibleName(QStringLiteral("Filtrar campos"));
-  m_filtro->setClearButtonEnabled(true);
+  kit::ativarBotaoLimpar(m_filtro);
   m_filtro->setMaximumWidth(320);
   m_soNaoMapeados = new QCheckBox(QStringLiteral("Mostrar só os não mapeados"));
   m_soNaoMapeados->setAccessibleName(m_soNaoMapeados->text());

@@ -122,9 +122,10 @@ TelaDestino::TelaDestino(Moldura& moldura, QWidget* pai)
   kit::nomearPeloPlaceholder(m_busca);
   // The clear button only shows once there is text; its icon takes a few ms to make, so it
   // is made a moment after the step opens, in a turn of its own.
-  QTimer::singleShot(std::chrono::milliseconds(60), m_busca,
-                     [b = m_busca] { b->setClearButtonEnabled(true); });
-  m_busca->addAction(kit::iconeDe(kit::Icone::Buscar, QColor(128, 128, 140), 16), QLineEdit::LeadingPosition);
+  QTimer::singleShot(std::chrono::milliseconds(60), m_busca, [b = m_busca] { kit::ativarBotaoLimpar(b); });
+  // Qt draws the magnifier as a button: it needs a name too.
+  m_busca->addAction(kit::iconeDe(kit::Icone::Buscar, QColor(128, 128, 140), 16), QLineEdit::LeadingPosition)
+      ->setText(QStringLiteral("Buscar"));
   connect(m_busca, &QLineEdit::textChanged, this, [this](const QString& t) { filtrar(t); });
   v->addWidget(m_busca);
 

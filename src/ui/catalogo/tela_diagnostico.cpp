@@ -176,7 +176,7 @@ TelaDiagnostico::TelaDiagnostico(Moldura& moldura, QWidget* pai) : QWidget(pai),
   m_filtro->setObjectName(QStringLiteral("FiltroDiagnostico"));
   m_filtro->setPlaceholderText(QStringLiteral("Filtrar por destino ou tabela"));
   kit::nomearPeloPlaceholder(m_filtro);
-  m_filtro->setClearButtonEnabled(true);
+  kit::ativarBotaoLimpar(m_filtro);
   m_filtro->setFixedWidth(260);
   connect(m_filtro, &QLineEdit::textChanged, this, [this] { atualizarLinhas(); });
   m_lista->acoes()->addWidget(m_filtro);

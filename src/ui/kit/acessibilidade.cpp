@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QToolButton>
 #include <algorithm>
 
 namespace quarvo::ui::kit {
@@ -32,6 +33,14 @@ void nomearPeloPlaceholder(QLineEdit* campo, const char* nome) {
   const QString dica = campo->placeholderText();
   campo->setAccessibleName(nome ? QString::fromUtf8(nome) : dica);
   if (nome && dizAlgo(dica)) campo->setAccessibleDescription(dica);
+}
+
+void ativarBotaoLimpar(QLineEdit* campo) {
+  const auto antes = campo->findChildren<QToolButton*>();
+  campo->setClearButtonEnabled(true);
+  // The button Qt adds for it is the one tool button that was not there before.
+  for (auto* b : campo->findChildren<QToolButton*>())
+    if (!antes.contains(b)) b->setAccessibleName(QStringLiteral("Limpar"));
 }
 
 }  // namespace quarvo::ui::kit

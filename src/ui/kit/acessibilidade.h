@@ -17,4 +17,7 @@ void nomearCampo(QLabel* rotulo, QWidget* campo);
 // For a field without a visible label: the placeholder names it, or `nome` when given.
 void nomearPeloPlaceholder(QLineEdit* campo, const char* nome = nullptr);
 
+// Turns on the field's clear button, named "Limpar" (Qt leaves it nameless).
+void ativarBotaoLimpar(QLineEdit* campo);
+
 }  // namespace quarvo::ui::kit

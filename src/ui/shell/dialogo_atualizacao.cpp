@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "ui/kit/acessibilidade.h"
 #include "ui/kit/barra_progresso.h"
 #include "ui/kit/estilo.h"
 #include "ui/shell/servico_atualizacao.h"
@@ -30,6 +31,7 @@ DialogoAtualizacao::DialogoAtualizacao(ServicoAtualizacao& servico, QWidget* jan
   m_novidades->setReadOnly(true);
   m_novidades->setMaximumHeight(160);
   m_novidades->setFont(QFont(QStringLiteral("monospace")));
+  kit::nomearCampo(m_novidadesRotulo, m_novidades);
   corpo()->addWidget(m_novidades);
   m_barra = new kit::BarraProgresso(cartao());
   corpo()->addWidget(m_barra);
