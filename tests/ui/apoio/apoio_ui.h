@@ -1,10 +1,24 @@
 #pragma once
 // Helpers of the screen tests: a theme without stored state, screenshots in both themes under
-// QUARVO_BIN_DIR/capturas, waiting on a condition while the event loop runs, and an event-loop
-// latency probe (the longest time the UI thread went without serving a timer).
+// QUARVO_BIN_DIR/capturas (each also checked for controls without an accessible name), waiting
+// on a condition while the event loop runs, and an event-loop latency probe (the longest time
+// the UI thread went without serving a timer).
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -27,11 +41,41 @@ inline void iniciarTemaTeste(const std::string& inicial = "dark") {
                                                 [](const std::string& v) { temaGuardado() = v; });
 }
 
+// The controls shown in `w`'s window that a screen reader would announce without a name (no
+// accessible name, visible label, buddy label or text), as "Class#objectName 'tooltip'".
+inline QStringList controlesSemNome(QWidget* w) {
+  QStringList r;
+  QWidget* janela = w->window();
+  for (QWidget* c : janela->findChildren<QWidget*>()) {
+    if (!c->isVisible()) continue;
+    const bool controle = qobject_cast<QAbstractButton*>(c) || qobject_cast<QLineEdit*>(c) ||
+                          qobject_cast<QComboBox*>(c) || qobject_cast<QAbstractSpinBox*>(c) ||
+                          (qobject_cast<QAbstractItemView*>(c) && !qobject_cast<QHeaderView*>(c)) ||
+                          qobject_cast<QPlainTextEdit*>(c) || qobject_cast<QTextEdit*>(c) ||
+                          (qobject_cast<QAbstractSlider*>(c) && !qobject_cast<QScrollBar*>(c));
+    if (!controle) continue;
+    // Parts of a composite control are announced through it.
+    QWidget* pai = c->parentWidget();
+    if (pai && (qobject_cast<QComboBox*>(pai) || qobject_cast<QAbstractSpinBox*>(pai) ||
+                qobject_cast<QScrollBar*>(pai) || qobject_cast<QAbstractItemView*>(pai->parentWidget())))
+      continue;
+    QAccessibleInterface* i = QAccessible::queryAccessibleInterface(c);
+    if (i && !i->text(QAccessible::Name).trimmed().isEmpty()) continue;
+    r << QStringLiteral("%1#%2 '%3'")
+             .arg(QString::fromLatin1(c->metaObject()->className()), c->objectName(), c->toolTip());
+  }
+  return r;
+}
+
 // Saves `w` as capturas/<tela>-<tema>.png in both themes ("escuro", "claro") and returns to
 // the dark theme. `preparar` runs after each theme change (e.g. to open a dialog).
 inline void salvarCapturas(QWidget* w, const QString& tela, const std::function<void()>& preparar = {}) {
   using ui::kit::PreferenciaTema;
   QDir().mkpath(QStringLiteral(QUARVO_BIN_DIR "/capturas"));
+  // Every state a test shows is also checked for controls a screen reader could not name.
+  const QStringList semNome = controlesSemNome(w);
+  EXPECT_TRUE(semNome.isEmpty()) << tela.toStdString() << ": "
+                                 << semNome.join(QStringLiteral(" | ")).toStdString();
   for (auto [pref, nome] :
        {std::pair{PreferenciaTema::Escuro, "escuro"}, std::pair{PreferenciaTema::Claro, "claro"}}) {
     ui::kit::GerenciadorTema::instancia().escolher(pref);
