@@ -6,13 +6,14 @@
 #include <utility>
 
 #include "nucleo/banco/banco.h"
+#include "nucleo/comum/textos_enum.h"
 
 namespace quarvo::banco {
 
 namespace {
 
 template <typename E, std::size_t N>
-using Textos = std::array<std::pair<E, std::string_view>, N>;
+using Textos = comum::TextosEnum<E, N>;
 
 constexpr Textos<StatusJob, 7> kStatusJob{{
     {StatusJob::Rascunho, "rascunho"},
@@ -32,26 +33,18 @@ constexpr Textos<StatusLinha, 5> kStatusLinha{{
 }};
 
 template <typename E, std::size_t N>
-std::string_view textoDe(const Textos<E, N>& tabela, E valor) {
-  for (const auto& [v, t] : tabela)
-    if (v == valor) return t;
-  return {};
-}
-
-template <typename E, std::size_t N>
 E valorDe(const Textos<E, N>& tabela, std::string_view texto, const char* oQue) {
-  for (const auto& [v, t] : tabela)
-    if (t == texto) return v;
+  if (const auto v = comum::valorDoTexto(tabela, texto)) return *v;
   throw ErroBanco(std::string(oQue) + " desconhecido no banco local: “" + std::string(texto) + "”.");
 }
 
 }  // namespace
 
 std::string_view texto(StatusJob status) {
-  return textoDe(kStatusJob, status);
+  return comum::textoDoValor(kStatusJob, status);
 }
 std::string_view texto(StatusLinha status) {
-  return textoDe(kStatusLinha, status);
+  return comum::textoDoValor(kStatusLinha, status);
 }
 StatusJob statusJobDeTexto(std::string_view t) {
   return valorDe(kStatusJob, t, "Status de importação");

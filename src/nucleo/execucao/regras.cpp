@@ -5,6 +5,8 @@
 #include <cmath>
 #include <utility>
 
+#include "nucleo/comum/textos_enum.h"
+
 namespace quarvo::execucao {
 
 using Json = nlohmann::ordered_json;
@@ -12,7 +14,7 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 template <typename E, std::size_t N>
-using Textos = std::array<std::pair<E, std::string_view>, N>;
+using Textos = comum::TextosEnum<E, N>;
 
 constexpr Textos<ModoEscrita, 3> kModos{{
     {ModoEscrita::Criar, "criar"},
@@ -31,16 +33,8 @@ constexpr Textos<PoliticaErro, 3> kPoliticas{{
 }};
 
 template <typename E, std::size_t N>
-std::string_view textoDe(const Textos<E, N>& tabela, E valor) {
-  for (const auto& [v, t] : tabela)
-    if (v == valor) return t;
-  return {};
-}
-
-template <typename E, std::size_t N>
 E valorDe(const Textos<E, N>& tabela, std::string_view texto, const char* regra) {
-  for (const auto& [v, t] : tabela)
-    if (t == texto) return v;
+  if (const auto v = comum::valorDoTexto(tabela, texto)) return *v;
   throw ErroRegras("Regra de importação inválida: " + std::string(regra) + " “" + std::string(texto) + "”.");
 }
 
@@ -50,13 +44,13 @@ constexpr double kMaiorInteiro = 9007199254740992.0;
 }  // namespace
 
 std::string_view texto(ModoEscrita modo) {
-  return textoDe(kModos, modo);
+  return comum::textoDoValor(kModos, modo);
 }
 std::string_view texto(AoDuplicar acao) {
-  return textoDe(kAcoes, acao);
+  return comum::textoDoValor(kAcoes, acao);
 }
 std::string_view texto(PoliticaErro politica) {
-  return textoDe(kPoliticas, politica);
+  return comum::textoDoValor(kPoliticas, politica);
 }
 ModoEscrita modoDeTexto(std::string_view t) {
   return valorDe(kModos, t, "modo");
