@@ -1,9 +1,11 @@
 #pragma once
-// A modal dialog drawn inside the window: a darkened background over everything, a card with a
-// title and a close button, a body and, when buttons are added, a footer. Pressing on the
-// background closes it when `fecharAoClicarFora` is on and the guard allows it. UI thread.
-#include <QWidget>
+// A modal dialog drawn inside the window: a darkened background over everything (Sobreposicao),
+// a card with a title and a close button, a body and, when buttons are added, a footer.
+// Pressing on the background closes it when `fecharAoClicarFora` is on and the guard allows it.
+// UI thread.
 #include <functional>
+
+#include "ui/kit/sobreposicao.h"
 
 class QLabel;
 class QVBoxLayout;
@@ -14,7 +16,7 @@ class QPushButton;
 
 namespace quarvo::ui::kit {
 
-class DialogoModal : public QWidget {
+class DialogoModal : public Sobreposicao {
   Q_OBJECT
  public:
   // Covers the top-level window of `qualquer`. Call abrir() to show it.
@@ -31,7 +33,6 @@ class DialogoModal : public QWidget {
   void definirPodeFechar(std::function<bool()> guarda) { m_podeFechar = std::move(guarda); }
   void definirBotaoFecharVisivel(bool visivel);
   QToolButton* botaoFechar() const { return m_fechar; }
-  QFrame* cartao() const { return m_cartao; }
 
   void abrir();
   // Re-centres the card after its content changed size.
@@ -44,14 +45,12 @@ class DialogoModal : public QWidget {
   void fechado();
 
  protected:
-  void paintEvent(QPaintEvent*) override;
-  void mousePressEvent(QMouseEvent* e) override;
+  void posicionarCartao() override;
+  void pressionadoFora() override;
   void keyPressEvent(QKeyEvent* e) override;
   bool eventFilter(QObject* alvo, QEvent* e) override;
 
  private:
-  QWidget* m_janela;
-  QFrame* m_cartao;
   QLabel* m_titulo;
   QToolButton* m_fechar;
   QVBoxLayout* m_corpo;

@@ -3,7 +3,6 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -277,47 +276,41 @@ QAccessibleInterface* fabricaAcessivelPaleta(const QString&, QObject* objeto) {
 }
 
 PaletaComandos::PaletaComandos(FonteAcoes fonte, QWidget* janela)
-    : QWidget(janela->window()), m_fonte(std::move(fonte)), m_janela(janela->window()) {
+    : kit::Sobreposicao(janela), m_fonte(std::move(fonte)) {
   static const bool fabricaInstalada = [] {
     QAccessible::installFactory(fabricaAcessivelPaleta);
     return true;
   }();
   (void)fabricaInstalada;
   setObjectName(QStringLiteral("PaletaComandos"));
-  m_cartao = new QFrame(this);
-  m_cartao->setProperty("papel", "dialogo");
-  m_cartao->setFixedWidth(640);
-  auto* sombra = new QGraphicsDropShadowEffect(m_cartao);
-  sombra->setBlurRadius(48);
-  sombra->setOffset(0, 16);
-  sombra->setColor(QColor(0, 0, 0, 90));
-  m_cartao->setGraphicsEffect(sombra);
-  auto* v = new QVBoxLayout(m_cartao);
+  QFrame* c = cartao();
+  c->setFixedWidth(640);
+  auto* v = new QVBoxLayout(c);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
 
   auto* topo = new QHBoxLayout();
   topo->setContentsMargins(18, 12, 14, 12);
   topo->setSpacing(10);
-  auto* lupa = new QLabel(m_cartao);
+  auto* lupa = new QLabel(c);
   kit::iconeNoTema(lupa, kit::Icone::Buscar, kit::Cor::TextoFraco, 20);
   topo->addWidget(lupa);
-  m_campo = new QLineEdit(m_cartao);
+  m_campo = new QLineEdit(c);
   m_campo->setProperty("papel", "busca");
   m_campo->setPlaceholderText(QStringLiteral("Buscar destino, seção ou ação…"));
   kit::nomearPeloPlaceholder(m_campo);
   m_campo->installEventFilter(this);
   topo->addWidget(m_campo, 1);
-  auto* esc = new QLabel(QStringLiteral("ESC"), m_cartao);
+  auto* esc = new QLabel(QStringLiteral("ESC"), c);
   esc->setProperty("papel", "kbd");
   topo->addWidget(esc);
   v->addLayout(topo);
-  auto* linha = new QFrame(m_cartao);
+  auto* linha = new QFrame(c);
   linha->setProperty("papel", "separador");
   linha->setFixedHeight(1);
   v->addWidget(linha);
 
-  m_rolagem = new QScrollArea(m_cartao);
+  m_rolagem = new QScrollArea(c);
   m_rolagem->setWidgetResizable(true);
   m_rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_rolagem->setFixedHeight(400);
@@ -327,7 +320,7 @@ PaletaComandos::PaletaComandos(FonteAcoes fonte, QWidget* janela)
   m_rolagem->setWidget(m_lista);
   v->addWidget(m_rolagem);
 
-  m_vazio = new QWidget(m_cartao);
+  m_vazio = new QWidget(c);
   auto* vv = new QVBoxLayout(m_vazio);
   vv->setContentsMargins(24, 40, 24, 40);
   vv->setSpacing(6);
@@ -346,20 +339,20 @@ PaletaComandos::PaletaComandos(FonteAcoes fonte, QWidget* janela)
   m_vazio->hide();
   v->addWidget(m_vazio);
 
-  auto* rodapeLinha = new QFrame(m_cartao);
+  auto* rodapeLinha = new QFrame(c);
   rodapeLinha->setProperty("papel", "separador");
   rodapeLinha->setFixedHeight(1);
   v->addWidget(rodapeLinha);
   auto* rodape = new QHBoxLayout();
   rodape->setContentsMargins(18, 10, 18, 10);
   rodape->setSpacing(6);
-  auto tecla = [this, rodape](const QString& t) {
-    auto* l = new QLabel(t, m_cartao);
+  auto tecla = [c, rodape](const QString& t) {
+    auto* l = new QLabel(t, c);
     l->setProperty("papel", "kbd");
     rodape->addWidget(l);
   };
-  auto texto = [this, rodape](const QString& t) {
-    auto* l = new QLabel(t, m_cartao);
+  auto texto = [c, rodape](const QString& t) {
+    auto* l = new QLabel(t, c);
     l->setProperty("papel", "fraco");
     rodape->addWidget(l);
   };
@@ -370,7 +363,7 @@ PaletaComandos::PaletaComandos(FonteAcoes fonte, QWidget* janela)
   tecla(QStringLiteral("↵"));
   texto(QStringLiteral(" abrir"));
   rodape->addStretch(1);
-  m_contagem = new QLabel(m_cartao);
+  m_contagem = new QLabel(c);
   m_contagem->setProperty("papel", "fraco");
   rodape->addWidget(m_contagem);
   v->addLayout(rodape);
@@ -379,9 +372,6 @@ PaletaComandos::PaletaComandos(FonteAcoes fonte, QWidget* janela)
     m_selecionada = 0;
     atualizar();
   });
-  connect(&kit::GerenciadorTema::instancia(), &kit::GerenciadorTema::temaMudou, this, [this] { update(); });
-  m_janela->installEventFilter(this);
-  hide();
 }
 
 void PaletaComandos::abrir() {
@@ -391,7 +381,7 @@ void PaletaComandos::abrir() {
   m_campo->blockSignals(false);
   m_selecionada = 0;
   atualizar();
-  reposicionar();
+  cobrirJanela();
   show();
   raise();
   m_campo->setFocus();
@@ -401,10 +391,9 @@ void PaletaComandos::fechar() {
   hide();
 }
 
-void PaletaComandos::reposicionar() {
-  setGeometry(m_janela->rect());
-  m_cartao->adjustSize();
-  m_cartao->move((width() - m_cartao->width()) / 2, std::min(110, height() / 8));
+void PaletaComandos::posicionarCartao() {
+  cartao()->adjustSize();
+  cartao()->move((width() - cartao()->width()) / 2, std::min(110, height() / 8));
 }
 
 void PaletaComandos::atualizar() {
@@ -422,7 +411,7 @@ QString PaletaComandos::textoRodape() const {
   return m_contagem->text();
 }
 bool PaletaComandos::mostrandoNadaEncontrado() const {
-  return m_vazio->isVisibleTo(m_cartao);
+  return m_vazio->isVisibleTo(cartao());
 }
 
 void PaletaComandos::selecionar(int i) {
@@ -440,17 +429,11 @@ void PaletaComandos::executar(int i) {
   if (f) f();
 }
 
-void PaletaComandos::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), kit::GerenciadorTema::instancia().paleta().sobreposicao);
-}
-
-void PaletaComandos::mousePressEvent(QMouseEvent* e) {
-  if (!m_cartao->geometry().contains(e->position().toPoint())) fechar();
+void PaletaComandos::pressionadoFora() {
+  fechar();
 }
 
 bool PaletaComandos::eventFilter(QObject* alvo, QEvent* e) {
-  if (alvo == m_janela && e->type() == QEvent::Resize && isVisible()) reposicionar();
   if (alvo == m_campo && e->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(e);
     switch (k->key()) {
@@ -471,7 +454,7 @@ bool PaletaComandos::eventFilter(QObject* alvo, QEvent* e) {
         break;
     }
   }
-  return QWidget::eventFilter(alvo, e);
+  return kit::Sobreposicao::eventFilter(alvo, e);
 }
 
 }  // namespace quarvo::ui

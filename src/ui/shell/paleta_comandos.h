@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/kit/icones.h"
+#include "ui/kit/sobreposicao.h"
 
 class QLineEdit;
 class QLabel;
@@ -31,7 +32,7 @@ std::vector<AcaoPaleta> filtrarAcoes(const std::vector<AcaoPaleta>& acoes, const
 
 class ListaAcoesPaleta;
 
-class PaletaComandos : public QWidget {
+class PaletaComandos : public kit::Sobreposicao {
   Q_OBJECT
  public:
   // `fonte` builds every action for a query (the destination actions depend on it).
@@ -50,19 +51,16 @@ class PaletaComandos : public QWidget {
   bool mostrandoNadaEncontrado() const;
 
  protected:
-  void paintEvent(QPaintEvent*) override;
-  void mousePressEvent(QMouseEvent* e) override;
+  void posicionarCartao() override;
+  void pressionadoFora() override;
   bool eventFilter(QObject* alvo, QEvent* e) override;
 
  private:
   void atualizar();
   void selecionar(int i);
   void executar(int i);
-  void reposicionar();
 
   FonteAcoes m_fonte;
-  QWidget* m_janela;
-  QFrame* m_cartao;
   QLineEdit* m_campo;
   QScrollArea* m_rolagem;
   ListaAcoesPaleta* m_lista;
