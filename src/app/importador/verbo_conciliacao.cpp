@@ -111,7 +111,7 @@ Json areaParaJson(const banco::Conciliacao& c) {
               {"tenant_id", c.tenantId},
               {"tenant_nome", opcional(c.tenantNome)},
               {"ambiente", c.ambiente},
-              {"status", c.status},
+              {"status", banco::texto(c.status)},
               {"criado_em", c.criadoEm},
               {"atualizado_em", c.atualizadoEm},
               {"finalizado_em", opcional(c.finalizadoEm)}};
@@ -234,7 +234,7 @@ int executar(const std::vector<std::string>& a) {
         });
     const auto fim = execucao::exigirConciliacao(db, id);
     std::cout << Json{{"id", id},
-                      {"status", fim.status},
+                      {"status", banco::texto(fim.status)},
                       {"mensagem", "Todas as cargas foram importadas com sucesso"}}
                      .dump()
               << "\n";

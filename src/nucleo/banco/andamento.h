@@ -22,8 +22,8 @@ void marcarJobCancelado(Banco& banco, std::int64_t id);  // finalizado_em = now
 void marcarJobConcluido(Banco& banco, std::int64_t id, const ContagemLinhas& contagem);
 
 // ---- reconciliation areas ----
-// "rascunho", "pronta", "importando" or "erro"; "concluida" goes with concluirConciliacao.
-void definirStatusConciliacao(Banco& banco, std::int64_t id, const std::string& status);
+// Concluida goes with concluirConciliacao, which also stamps finalizado_em.
+void definirStatusConciliacao(Banco& banco, std::int64_t id, StatusConciliacao status);
 void concluirConciliacao(Banco& banco, std::int64_t id);  // finalizado_em = now
 
 // ---- job rows ----

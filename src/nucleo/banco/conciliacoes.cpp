@@ -18,7 +18,7 @@ const std::string& selecaoConciliacoes() {
 // Any change to an area's loads or links sends it back to "rascunho" (it must be analysed
 // again) and counts as a change of the area.
 void voltarARascunho(Banco& banco, std::int64_t conciliacaoId) {
-  atualizarConciliacao(banco, conciliacaoId, {{"status", "rascunho"}});
+  definirStatusConciliacao(banco, conciliacaoId, StatusConciliacao::Rascunho);
 }
 
 }  // namespace
@@ -62,12 +62,14 @@ void atualizarConciliacao(Banco& banco, std::int64_t id, const Campos& campos) {
   banco.executarSql(sql, parametros);
 }
 
-void definirStatusConciliacao(Banco& banco, std::int64_t id, const std::string& status) {
-  atualizarConciliacao(banco, id, {{"status", status}});
+void definirStatusConciliacao(Banco& banco, std::int64_t id, StatusConciliacao status) {
+  atualizarConciliacao(banco, id, {{"status", std::string(texto(status))}});
 }
 
 void concluirConciliacao(Banco& banco, std::int64_t id) {
-  atualizarConciliacao(banco, id, {{"status", "concluida"}, {"finalizado_em", comum::agoraIso()}});
+  atualizarConciliacao(
+      banco, id,
+      {{"status", std::string(texto(StatusConciliacao::Concluida))}, {"finalizado_em", comum::agoraIso()}});
 }
 
 void excluirConciliacao(Banco& banco, std::int64_t id) {

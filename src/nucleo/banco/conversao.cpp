@@ -122,7 +122,7 @@ Conciliacao conciliacaoDe(const LinhaSql& l) {
   c.tenantId = r.inteiro();
   c.tenantNome = r.textoOuNulo();
   c.ambiente = r.texto();
-  c.status = r.texto();
+  c.status = statusConciliacaoDeTexto(r.texto());
   c.criadoEm = r.texto();
   c.atualizadoEm = r.texto();
   c.finalizadoEm = r.textoOuNulo();

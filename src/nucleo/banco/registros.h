@@ -169,7 +169,7 @@ struct Conciliacao {
   std::int64_t tenantId = 0;
   std::optional<std::string> tenantNome;
   std::string ambiente = "producao";
-  std::string status = "rascunho";  // "rascunho", "pronta", "importando", "concluida" or "erro"
+  StatusConciliacao status = StatusConciliacao::Rascunho;
   std::string criadoEm;
   std::string atualizadoEm;
   std::optional<std::string> finalizadoEm;

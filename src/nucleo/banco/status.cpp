@@ -31,6 +31,13 @@ constexpr Textos<StatusLinha, 5> kStatusLinha{{
     {StatusLinha::Erro, "erro"},
     {StatusLinha::Ignorado, "ignorado"},
 }};
+constexpr Textos<StatusConciliacao, 5> kStatusConciliacao{{
+    {StatusConciliacao::Rascunho, "rascunho"},
+    {StatusConciliacao::Pronta, "pronta"},
+    {StatusConciliacao::Importando, "importando"},
+    {StatusConciliacao::Concluida, "concluida"},
+    {StatusConciliacao::Erro, "erro"},
+}};
 
 template <typename E, std::size_t N>
 E valorDe(const Textos<E, N>& tabela, std::string_view texto, const char* oQue) {
@@ -46,17 +53,26 @@ std::string_view texto(StatusJob status) {
 std::string_view texto(StatusLinha status) {
   return comum::textoDoValor(kStatusLinha, status);
 }
+std::string_view texto(StatusConciliacao status) {
+  return comum::textoDoValor(kStatusConciliacao, status);
+}
 StatusJob statusJobDeTexto(std::string_view t) {
   return valorDe(kStatusJob, t, "Status de importação");
 }
 StatusLinha statusLinhaDeTexto(std::string_view t) {
   return valorDe(kStatusLinha, t, "Status de linha");
 }
+StatusConciliacao statusConciliacaoDeTexto(std::string_view t) {
+  return valorDe(kStatusConciliacao, t, "Status de conciliação");
+}
 
 std::ostream& operator<<(std::ostream& saida, StatusJob status) {
   return saida << texto(status);
 }
 std::ostream& operator<<(std::ostream& saida, StatusLinha status) {
+  return saida << texto(status);
+}
+std::ostream& operator<<(std::ostream& saida, StatusConciliacao status) {
   return saida << texto(status);
 }
 

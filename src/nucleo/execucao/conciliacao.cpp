@@ -285,8 +285,9 @@ Json analiseParaJson(const AnaliseConciliacao& a) {
 AnaliseConciliacao conferirConciliacao(banco::Banco& banco, std::int64_t conciliacaoId) {
   const auto area = exigirConciliacao(banco, conciliacaoId);
   auto analise = analisarConciliacao(banco, conciliacaoId);
-  if (area.status == "rascunho" || area.status == "pronta") {
-    const std::string novo = analise.pronta ? "pronta" : "rascunho";
+  using banco::StatusConciliacao;
+  if (area.status == StatusConciliacao::Rascunho || area.status == StatusConciliacao::Pronta) {
+    const auto novo = analise.pronta ? StatusConciliacao::Pronta : StatusConciliacao::Rascunho;
     if (novo != area.status) banco::definirStatusConciliacao(banco, conciliacaoId, novo);
   }
   return analise;
@@ -410,7 +411,7 @@ banco::Conciliacao exigirConciliacao(banco::Banco& banco, std::int64_t id) {
 
 banco::Conciliacao exigirConciliacaoAberta(banco::Banco& banco, std::int64_t id) {
   auto area = exigirConciliacao(banco, id);
-  if (area.status == "concluida")
+  if (area.status == banco::StatusConciliacao::Concluida)
     throw ErroConciliacao("A conciliação “" + area.nome + "” já foi concluída e não pode ser alterada.");
   return area;
 }

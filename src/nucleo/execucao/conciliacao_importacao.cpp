@@ -73,21 +73,21 @@ void importarCarga(banco::Banco& banco, const api::ClienteApi& cliente, std::int
 void importarConciliacao(banco::Banco& banco, const api::ClienteApi& cliente, std::int64_t conciliacaoId,
                          const catalogo::Catalogo& catalogo, const AoProgredirConciliacao& onProgresso) {
   const banco::Conciliacao area = exigirConciliacao(banco, conciliacaoId);
-  if (area.status == "concluida")
+  if (area.status == banco::StatusConciliacao::Concluida)
     throw ErroConciliacao("A conciliação “" + area.nome + "” já foi concluída.");
   if (!analisarConciliacao(banco, conciliacaoId).pronta)
     throw ErroConciliacao(std::string(kMensagemPendencias));
   const auto vinculos = banco::listarVinculos(banco, conciliacaoId);
   const auto ordem = ordenarCargas(banco::listarCargas(banco, conciliacaoId), vinculos);
 
-  banco::definirStatusConciliacao(banco, conciliacaoId, "importando");
+  banco::definirStatusConciliacao(banco, conciliacaoId, banco::StatusConciliacao::Importando);
   try {
     for (const auto& carga : ordem)
       importarCarga(banco, cliente, conciliacaoId, catalogo, carga.job, vinculos, onProgresso);
     banco::concluirConciliacao(banco, conciliacaoId);
   } catch (...) {
     try {
-      banco::definirStatusConciliacao(banco, conciliacaoId, "erro");
+      banco::definirStatusConciliacao(banco, conciliacaoId, banco::StatusConciliacao::Erro);
     } catch (...) {
       // The original failure is the one to report.
     }

@@ -17,7 +17,6 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <map>
 
 #include "nucleo/banco/conciliacoes.h"
 #include "nucleo/banco/linhas_job.h"
@@ -98,16 +97,20 @@ QLabel* rotuloCampo(const QString& texto, QWidget* pai) {
 
 }  // namespace
 
-RotuloStatus rotuloStatus(const std::string& status) {
-  static const std::map<std::string, RotuloStatus> tabela = {
-      {"rascunho", {QStringLiteral("Rascunho"), kit::Tom::Neutro}},
-      {"pronta", {QStringLiteral("Pronta"), kit::Tom::Sucesso}},
-      {"importando", {QStringLiteral("Importando"), kit::Tom::Aviso}},
-      {"concluida", {QStringLiteral("Concluída"), kit::Tom::Sucesso}},
-      {"erro", {QStringLiteral("Erro"), kit::Tom::Erro}},
-  };
-  const auto it = tabela.find(status);
-  return it != tabela.end() ? it->second : RotuloStatus{q(status), kit::Tom::Neutro};
+RotuloStatus rotuloStatus(banco::StatusConciliacao status) {
+  switch (status) {
+    case banco::StatusConciliacao::Rascunho:
+      return {QStringLiteral("Rascunho"), kit::Tom::Neutro};
+    case banco::StatusConciliacao::Pronta:
+      return {QStringLiteral("Pronta"), kit::Tom::Sucesso};
+    case banco::StatusConciliacao::Importando:
+      return {QStringLiteral("Importando"), kit::Tom::Aviso};
+    case banco::StatusConciliacao::Concluida:
+      return {QStringLiteral("Concluída"), kit::Tom::Sucesso};
+    case banco::StatusConciliacao::Erro:
+      return {QStringLiteral("Erro"), kit::Tom::Erro};
+  }
+  return {q(std::string(banco::texto(status))), kit::Tom::Neutro};
 }
 
 RotuloStatus rotuloStatus(banco::StatusJob status) {
@@ -468,7 +471,7 @@ void TelaConciliacao::notificar(const QString& texto, const std::string& tipo) {
 }
 
 bool TelaConciliacao::fechada() const {
-  return m_area && m_area->status == "concluida";
+  return m_area && m_area->status == banco::StatusConciliacao::Concluida;
 }
 
 QString TelaConciliacao::nomeCarga(std::int64_t jobId) const {

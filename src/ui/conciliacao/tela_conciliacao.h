@@ -59,7 +59,7 @@ struct RotuloStatus {
   QString rotulo;
   kit::Tom tom;
 };
-RotuloStatus rotuloStatus(const std::string& statusArea);
+RotuloStatus rotuloStatus(banco::StatusConciliacao status);
 RotuloStatus rotuloStatus(banco::StatusJob status);
 RotuloStatus rotuloStatus(banco::StatusLinha status);
 

@@ -20,7 +20,7 @@ TEST_F(Conciliacoes, CriarAparaEListarPorAtualizacao) {
   auto c = buscarConciliacao(banco(), a).value();
   EXPECT_EQ(c.nome, "Turma 2026");
   EXPECT_FALSE(c.descricao);
-  EXPECT_EQ(c.status, "rascunho");
+  EXPECT_EQ(c.status, StatusConciliacao::Rascunho);
   EXPECT_EQ(c.ambiente, "producao");
   EXPECT_EQ(c.criadoEm, c.atualizadoEm);
   EXPECT_EQ(buscarConciliacao(banco(), b)->descricao, "parcelas");
@@ -35,7 +35,7 @@ TEST_F(Conciliacoes, CriarAparaEListarPorAtualizacao) {
   atualizarConciliacao(banco(), a, {{"status", "pronta"}, {"descricao", Valor()}});
   EXPECT_EQ(ids(), (std::vector<std::int64_t>{a, b}));
   c = buscarConciliacao(banco(), a).value();
-  EXPECT_EQ(c.status, "pronta");
+  EXPECT_EQ(c.status, StatusConciliacao::Pronta);
   EXPECT_EQ(c.atualizadoEm, "2026-08-06T07:06:42.000Z");
 
   Rastro rastro;
@@ -51,7 +51,7 @@ TEST_F(Conciliacoes, CargasEmOrdemMudandoDeAreaEVoltandoARascunho) {
   atualizarConciliacao(banco(), a, {{"status", "pronta"}});
 
   adicionarCarga(banco(), a, j1);
-  EXPECT_EQ(buscarConciliacao(banco(), a)->status, "rascunho");
+  EXPECT_EQ(buscarConciliacao(banco(), a)->status, StatusConciliacao::Rascunho);
   adicionarCarga(banco(), a, j2);
   adicionarCarga(banco(), b, j3);
   auto cargas = listarCargas(banco(), a);
@@ -104,7 +104,7 @@ TEST_F(Conciliacoes, VinculosRecusaIguaisObrigatorioERetirada) {
   atualizarConciliacao(banco(), a, {{"status", "pronta"}});
   v.jobReferenciaId = j2;
   const auto v1 = criarVinculo(banco(), v);
-  EXPECT_EQ(buscarConciliacao(banco(), a)->status, "rascunho");
+  EXPECT_EQ(buscarConciliacao(banco(), a)->status, StatusConciliacao::Rascunho);
   v.obrigatorio = true;
   v.jobDependenteId = j3;
   const auto v2 = criarVinculo(banco(), v);
@@ -123,17 +123,17 @@ TEST_F(Conciliacoes, VinculosRecusaIguaisObrigatorioERetirada) {
   // Taking j2 out removes the links naming it (v1: reference, v2: reference) and keeps v3.
   atualizarConciliacao(banco(), a, {{"status", "pronta"}});
   retirarCarga(banco(), a, j2);
-  EXPECT_EQ(buscarConciliacao(banco(), a)->status, "rascunho");
+  EXPECT_EQ(buscarConciliacao(banco(), a)->status, StatusConciliacao::Rascunho);
   ASSERT_EQ(listarVinculos(banco(), a).size(), 1u);
   EXPECT_EQ(listarVinculos(banco(), a)[0].id, v3);
   EXPECT_EQ(listarCargas(banco(), a).size(), 2u);
 
   atualizarConciliacao(banco(), a, {{"status", "pronta"}});
   excluirVinculo(banco(), 9999);  // no such link: the area stays as it is
-  EXPECT_EQ(buscarConciliacao(banco(), a)->status, "pronta");
+  EXPECT_EQ(buscarConciliacao(banco(), a)->status, StatusConciliacao::Pronta);
   excluirVinculo(banco(), v3);
   EXPECT_TRUE(listarVinculos(banco(), a).empty());
-  EXPECT_EQ(buscarConciliacao(banco(), a)->status, "rascunho");
+  EXPECT_EQ(buscarConciliacao(banco(), a)->status, StatusConciliacao::Rascunho);
   (void)v2;
 }
 

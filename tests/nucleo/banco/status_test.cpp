@@ -3,6 +3,7 @@
 #include <string>
 
 #include "apoio_banco.h"
+#include "nucleo/banco/conciliacoes.h"
 #include "nucleo/banco/jobs.h"
 #include "nucleo/banco/linhas_job.h"
 
@@ -29,11 +30,24 @@ TEST(StatusTexto, CadaTextoGuardadoIdaEVoltaEOsOutrosRecusados) {
     EXPECT_EQ(texto(status), texto_);
     EXPECT_EQ(statusLinhaDeTexto(texto_), status) << texto_;
   }
+  const std::pair<StatusConciliacao, std::string> areas[] = {
+      {StatusConciliacao::Rascunho, "rascunho"},
+      {StatusConciliacao::Pronta, "pronta"},
+      {StatusConciliacao::Importando, "importando"},
+      {StatusConciliacao::Concluida, "concluida"},
+      {StatusConciliacao::Erro, "erro"},
+  };
+  for (const auto& [status, texto_] : areas) {
+    EXPECT_EQ(texto(status), texto_);
+    EXPECT_EQ(statusConciliacaoDeTexto(texto_), status) << texto_;
+  }
   // Near misses too: another set's text, another case, spaces, nothing.
   for (const std::string desconhecido : {"", "concluida", "Concluido", " pronto", "ok", "arquivado"})
     EXPECT_THROW(statusJobDeTexto(desconhecido), ErroBanco) << desconhecido;
   for (const std::string desconhecido : {"", "pronto", "OK", "erro ", "pendentes"})
     EXPECT_THROW(statusLinhaDeTexto(desconhecido), ErroBanco) << desconhecido;
+  for (const std::string desconhecido : {"", "pronto", "concluído", "Erro", "importada"})
+    EXPECT_THROW(statusConciliacaoDeTexto(desconhecido), ErroBanco) << desconhecido;
 }
 
 // A status written by something else (a newer version, a hand edit) is refused where it is read
@@ -56,6 +70,16 @@ TEST_F(BancoTeste, StatusDesconhecidoNoBancoEhErroAoLer) {
   EXPECT_THROW(contarLinhas(banco(), outro), ErroBanco);
   EXPECT_THROW(paginaLinhas(banco(), outro), ErroBanco);
   EXPECT_EQ(proximasPendentes(banco(), outro, 10).size(), 1u);  // the query itself names the status
+
+  const auto area = criarConciliacao(banco(), {.nome = "Turmas", .tenantId = 1});
+  banco().executarSql("UPDATE conciliacoes SET status = 'arquivada' WHERE id = ?", {area});
+  try {
+    buscarConciliacao(banco(), area);
+    FAIL() << "sem erro";
+  } catch (const ErroBanco& e) {
+    EXPECT_EQ(std::string(e.what()), "Status de conciliação desconhecido no banco local: “arquivada”.");
+  }
+  EXPECT_THROW(listarConciliacoes(banco(), 1), ErroBanco);
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ class ConciliacaoImportacaoTest : public ::testing::Test {
     return r;
   }
 
-  std::string status() { return banco::buscarConciliacao(*m_banco, m_area)->status; }
+  banco::StatusConciliacao status() { return banco::buscarConciliacao(*m_banco, m_area)->status; }
 
   static inline teste::PlataformaTeste* s_plataforma = nullptr;
   teste::PastaTemporaria m_pasta{"quarvo-conc-imp"};
@@ -150,7 +150,7 @@ TEST_F(ConciliacaoImportacaoTest, ImportaNaOrdemDosVinculosComOsIdsCriados) {
   EXPECT_EQ(cargos.at(n("Monitor"))["dados"]["curso_id"], cursos.at(n("Direito"))["id"]);
 
   const auto area = banco::buscarConciliacao(*m_banco, m_area);
-  EXPECT_EQ(area->status, "concluida");
+  EXPECT_EQ(area->status, banco::StatusConciliacao::Concluida);
   EXPECT_TRUE(area->finalizadoEm);
 
   // Each load has its platform job record, completed; the load's rules picked the requests.
@@ -182,7 +182,7 @@ TEST_F(ConciliacaoImportacaoTest, FalhasAntesDeComecarNaoMudamNada) {
   } catch (const ErroConciliacao& e) {
     EXPECT_STREQ(e.what(), "Os vínculos formam um ciclo. Remova a dependência circular antes de importar.");
   }
-  EXPECT_EQ(status(), "pronta");
+  EXPECT_EQ(status(), banco::StatusConciliacao::Pronta);
   EXPECT_EQ(banco::contarLinhas(*m_banco, a).pendente, 1);
   EXPECT_EQ(banco::contarLinhas(*m_banco, b).pendente, 1);
   EXPECT_EQ(p().log().size(), 0u);
@@ -200,7 +200,7 @@ TEST_F(ConciliacaoImportacaoTest, FalhasAntesDeComecarNaoMudamNada) {
     EXPECT_STREQ(e.what(),
                  "A conciliação ainda possui pendências. Confira as linhas e os vínculos antes de importar.");
   }
-  EXPECT_EQ(status(), "rascunho");
+  EXPECT_EQ(status(), banco::StatusConciliacao::Rascunho);
   EXPECT_EQ(p().log().size(), 0u);
 }
 
@@ -218,7 +218,7 @@ TEST_F(ConciliacaoImportacaoTest, FalhaNumaCargaERetomadaEnviaSoORestante) {
   } catch (const ErroConciliacao& e) {
     EXPECT_STREQ(e.what(), "A carga “Cursos” terminou com 1 erro(s).");
   }
-  EXPECT_EQ(status(), "erro");
+  EXPECT_EQ(status(), banco::StatusConciliacao::Erro);
   EXPECT_EQ(banco::contarLinhas(*m_banco, a).ok, 2) << "loads before the failure stay imported";
   EXPECT_EQ(registros("instituicoes", "nome").size(), 2u);
   EXPECT_EQ(registros("cursos", "nome").size(), 2u);
@@ -231,11 +231,12 @@ TEST_F(ConciliacaoImportacaoTest, FalhaNumaCargaERetomadaEnviaSoORestante) {
   const Json corrigido{{"nome", n("Enfermagem")}, {"inst", n("UFY")}};
   ASSERT_FALSE(salvarRegistroEditado(*m_banco, cat, b, 3, corrigido.dump()).erro);
   ASSERT_TRUE(conferirConciliacao(*m_banco, m_area).pronta);
-  EXPECT_EQ(status(), "erro") << "an area in error keeps its state until imported again";
+  EXPECT_EQ(status(), banco::StatusConciliacao::Erro)
+      << "an area in error keeps its state until imported again";
 
   p().limparLog();
   importarConciliacao(*m_banco, *m_cliente, m_area, catalogo::catalogoEmbutido());
-  EXPECT_EQ(status(), "concluida");
+  EXPECT_EQ(status(), banco::StatusConciliacao::Concluida);
   int enviados = 0;
   for (const auto& e : p().log()) {
     const std::string caminho = e["caminho"];
@@ -263,7 +264,7 @@ TEST_F(ConciliacaoImportacaoTest, VinculoOpcionalSemReferenciaImportaSemOCampo) 
   const auto cursos = registros("cursos", "nome");
   ASSERT_EQ(cursos.size(), 1u);
   EXPECT_FALSE(cursos.begin()->second["dados"].contains("instituicao_id"));
-  EXPECT_EQ(status(), "concluida");
+  EXPECT_EQ(status(), banco::StatusConciliacao::Concluida);
 }
 
 TEST_F(ConciliacaoImportacaoTest, ConfiguracaoInvalidaOuDestinoAusenteDeixamErro) {
@@ -275,7 +276,7 @@ TEST_F(ConciliacaoImportacaoTest, ConfiguracaoInvalidaOuDestinoAusenteDeixamErro
   } catch (const ErroConciliacao& e) {
     EXPECT_STREQ(e.what(), "A configuração da carga “Cargos” está inválida.");
   }
-  EXPECT_EQ(status(), "erro");
+  EXPECT_EQ(status(), banco::StatusConciliacao::Erro);
 
   m_banco->executarSql("UPDATE jobs SET config_json = NULL, destino = 'sumiu' WHERE id = ?", {a});
   try {
@@ -284,7 +285,7 @@ TEST_F(ConciliacaoImportacaoTest, ConfiguracaoInvalidaOuDestinoAusenteDeixamErro
   } catch (const ErroConciliacao& e) {
     EXPECT_STREQ(e.what(), "Destino “sumiu” não existe no catálogo atual.");
   }
-  EXPECT_EQ(status(), "erro");
+  EXPECT_EQ(status(), banco::StatusConciliacao::Erro);
   EXPECT_TRUE(registros("cargos", "nome").empty());
 }
 

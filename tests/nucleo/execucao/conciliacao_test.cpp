@@ -218,16 +218,16 @@ TEST_F(ConciliacaoTest, TotaisDosVinculosComChaveNormalizada) {
 TEST_F(ConciliacaoTest, ConferirGravaProntaOuRascunhoSoNessesEstados) {
   const auto a = carga("cargos", {linha(2, R"({"nome":"a"})")});
   EXPECT_TRUE(conferirConciliacao(*m_banco, m_area).pronta);
-  EXPECT_EQ(banco::buscarConciliacao(*m_banco, m_area)->status, "pronta");
+  EXPECT_EQ(banco::buscarConciliacao(*m_banco, m_area)->status, banco::StatusConciliacao::Pronta);
 
   banco::inserirLinhas(*m_banco, a, {linha(3, R"({"nome":"b"})", banco::StatusLinha::Erro)});
   conferirConciliacao(*m_banco, m_area);
-  EXPECT_EQ(banco::buscarConciliacao(*m_banco, m_area)->status, "rascunho");
+  EXPECT_EQ(banco::buscarConciliacao(*m_banco, m_area)->status, banco::StatusConciliacao::Rascunho);
 
   banco::reabrirErros(*m_banco, a);
   banco::atualizarConciliacao(*m_banco, m_area, {{"status", "erro"}});
   EXPECT_TRUE(conferirConciliacao(*m_banco, m_area).pronta);
-  EXPECT_EQ(banco::buscarConciliacao(*m_banco, m_area)->status, "erro");
+  EXPECT_EQ(banco::buscarConciliacao(*m_banco, m_area)->status, banco::StatusConciliacao::Erro);
 }
 
 banco::Carga cargaDe(std::int64_t id, std::int64_t ordem) {
@@ -473,7 +473,7 @@ TEST_F(ConciliacaoTest, GuardasRecusamPelaApiDoNucleo) {
   EXPECT_EQ(banco::listarCargas(*m_banco, m_area).size(), 2u);
   ASSERT_EQ(banco::listarVinculos(*m_banco, m_area).size(), 1u);
   EXPECT_EQ(payload(a, 2), Json::parse(R"({"nome":"a"})"));
-  EXPECT_EQ(banco::buscarConciliacao(*m_banco, m_area)->status, "concluida");
+  EXPECT_EQ(banco::buscarConciliacao(*m_banco, m_area)->status, banco::StatusConciliacao::Concluida);
 }
 
 }  // namespace

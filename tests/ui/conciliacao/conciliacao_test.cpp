@@ -105,7 +105,7 @@ TEST_F(Conciliacao, SemAreasCriaUmaPeloDialogo) {
   EXPECT_EQ(t->area()->ambiente, "producao");
   EXPECT_EQ(t->area()->tenantId, 1);
   // No load: never ready.
-  EXPECT_EQ(t->area()->status, "rascunho");
+  EXPECT_EQ(t->area()->status, banco::StatusConciliacao::Rascunho);
   EXPECT_EQ(t->tagStatus()->text(), QStringLiteral("Rascunho"));
   EXPECT_FALSE(t->botaoImportar()->isEnabled());
   EXPECT_FALSE(t->botaoNovoVinculo()->isEnabled());
@@ -137,7 +137,7 @@ TEST_F(Conciliacao, AreaFicaProntaSoQuandoAAnaliseFicaPronta) {
                                   .campoDestino = "instituicao_id"});
   auto t = tela();
   ASSERT_TRUE(esperar([&] { return t->analise().has_value() && !t->ocupado(); }));
-  EXPECT_EQ(t->area()->status, "rascunho");
+  EXPECT_EQ(t->area()->status, banco::StatusConciliacao::Rascunho);
   EXPECT_EQ(t->avisoAnalise()->text(), QStringLiteral("A importação está bloqueada: corrija 0 registro(s), 1 "
                                                       "vínculo(s) e 0 duplicidade(s) entre cargas."));
   EXPECT_EQ(figuras(*t), (QStringList{"Cargas=2", "Registros temporários=3", "Prontos=3", "Com erro=0",
@@ -182,13 +182,14 @@ TEST_F(Conciliacao, AreaFicaProntaSoQuandoAAnaliseFicaPronta) {
   t->textoEditor()->setPlainText(corrigido);
   t->botaoSalvarEditor()->click();
   ASSERT_TRUE(esperar([&] { return !t->editor()->isVisible(); }));
-  ASSERT_TRUE(esperar([&] { return t->area()->status == "pronta" && !t->ocupado(); }));
+  ASSERT_TRUE(
+      esperar([&] { return t->area()->status == banco::StatusConciliacao::Pronta && !t->ocupado(); }));
   EXPECT_TRUE(textosNotificados(t.get()).contains(QStringLiteral("Registro temporário corrigido")));
   EXPECT_EQ(t->tagStatus()->text(), QStringLiteral("Pronta"));
   EXPECT_EQ(t->avisoAnalise()->text(),
             QStringLiteral("Conciliação completa. Todas as cargas podem ser importadas com segurança."));
   EXPECT_TRUE(t->botaoImportar()->isEnabled());
-  EXPECT_EQ(banco::buscarConciliacao(db(), id)->status, "pronta");
+  EXPECT_EQ(banco::buscarConciliacao(db(), id)->status, banco::StatusConciliacao::Pronta);
   salvarCapturas(t.get(), QStringLiteral("conciliacao-analise"));
 }
 
@@ -226,8 +227,10 @@ TEST_F(Conciliacao, VinculoCriadoNaTelaEImportacaoNaOrdemComOsIds) {
     if (b->text() == QStringLiteral("Salvar e conferir")) b->click();
   ASSERT_TRUE(esperar(
       [&] { return textosNotificados(t.get()).contains(QStringLiteral("Vínculo adicionado e conferido")); }));
-  ASSERT_TRUE(
-      esperar([&] { return t->vinculos().size() == 1 && t->area()->status == "pronta" && !t->ocupado(); }));
+  ASSERT_TRUE(esperar([&] {
+    return t->vinculos().size() == 1 && t->area()->status == banco::StatusConciliacao::Pronta &&
+           !t->ocupado();
+  }));
   EXPECT_FALSE(t->formularioVinculo()->isVisible());
   const auto v = banco::listarVinculos(db(), id).at(0);
   EXPECT_EQ(v.jobDependenteId, cursos);
@@ -257,7 +260,9 @@ TEST_F(Conciliacao, VinculoCriadoNaTelaEImportacaoNaOrdemComOsIds) {
               sonda.maximoMs());
   EXPECT_TRUE(
       textosNotificados(t.get()).contains(QStringLiteral("Todas as cargas foram importadas com sucesso")));
-  ASSERT_TRUE(esperar([&] { return t->area() && t->area()->status == "concluida" && !t->ocupado(); }));
+  ASSERT_TRUE(esperar([&] {
+    return t->area() && t->area()->status == banco::StatusConciliacao::Concluida && !t->ocupado();
+  }));
 
   // Every course carries the id of the institution created before it.
   std::string idInst;
@@ -307,14 +312,15 @@ TEST_F(Conciliacao, CicloEntreCargasFalhaAntesDeEnviarEMantemAArea) {
                                   .campoReferencia = "nome",
                                   .campoDestino = "instituicao_id"});
   auto t = tela();
-  ASSERT_TRUE(esperar([&] { return t->area() && t->area()->status == "pronta" && !t->ocupado(); }));
+  ASSERT_TRUE(esperar(
+      [&] { return t->area() && t->area()->status == banco::StatusConciliacao::Pronta && !t->ocupado(); }));
   plataforma().limparLog();
   responderPergunta(true);
   t->botaoImportar()->click();
   ASSERT_TRUE(esperar([&] { return !t->importando() && !t->ocupado(); }, 30000));
   EXPECT_TRUE(textosNotificados(t.get()).contains(
       QString::fromUtf8(execucao::kMensagemCiclo.data(), static_cast<int>(execucao::kMensagemCiclo.size()))));
-  EXPECT_EQ(banco::buscarConciliacao(db(), id)->status, "pronta");
+  EXPECT_EQ(banco::buscarConciliacao(db(), id)->status, banco::StatusConciliacao::Pronta);
   EXPECT_TRUE(plataforma().log().empty());
   EXPECT_EQ(banco::contarLinhas(db(), a).pendente, 1);
 }

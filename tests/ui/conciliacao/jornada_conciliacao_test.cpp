@@ -194,7 +194,8 @@ TEST_F(JornadaConciliacao, DuasCargasPeloAssistenteVinculadasNaTelaEImportadasEm
   ASSERT_NE(salvar, nullptr);
   QTest::mouseClick(salvar, Qt::LeftButton);
   ASSERT_TRUE(esperar([&] {
-    return t->vinculos().size() == 1 && t->area() && t->area()->status == "pronta" && !t->ocupado();
+    return t->vinculos().size() == 1 && t->area() && t->area()->status == banco::StatusConciliacao::Pronta &&
+           !t->ocupado();
   })) << amb->textosNotificacoes().join("|").toStdString();
   EXPECT_EQ(t->tabelaVinculos()->model()->index(0, 3).data().toString(), QStringLiteral("3 conciliados"));
   EXPECT_EQ(t->tagStatus()->text(), QStringLiteral("Pronta"));
@@ -210,10 +211,12 @@ TEST_F(JornadaConciliacao, DuasCargasPeloAssistenteVinculadasNaTelaEImportadasEm
   EXPECT_TRUE(
       amb->textosNotificacoes().contains(QStringLiteral("Todas as cargas foram importadas com sucesso")))
       << amb->textosNotificacoes().join("|").toStdString();
-  ASSERT_TRUE(esperar([&] { return t->area() && t->area()->status == "concluida" && !t->ocupado(); }));
+  ASSERT_TRUE(esperar([&] {
+    return t->area() && t->area()->status == banco::StatusConciliacao::Concluida && !t->ocupado();
+  }));
   EXPECT_EQ(t->tagStatus()->text(), QStringLiteral("Concluída"));
   teste::salvarCapturas(amb->janela.get(), QStringLiteral("conciliacao-jornada-concluida"));
-  EXPECT_EQ(banco::buscarConciliacao(amb->banco(), area)->status, "concluida");
+  EXPECT_EQ(banco::buscarConciliacao(amb->banco(), area)->status, banco::StatusConciliacao::Concluida);
   EXPECT_EQ(banco::contarLinhas(amb->banco(), jobInst).ok, 2);
   EXPECT_EQ(banco::contarLinhas(amb->banco(), jobCursos).ok, 3);
 
