@@ -6,11 +6,47 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace quarvo::comum {
 
 namespace {
+
+// Length of the well-formed UTF-8 sequence at p (1 to 4), or 0 when it is ill-formed (an
+// overlong form, a surrogate, past U+10FFFF, a bad continuation byte). *corte is set when the
+// sequence is a valid beginning cut by the end of the run.
+inline std::size_t sequenciaUtf8(const unsigned char* p, std::size_t resta, bool* corte) {
+  const unsigned char b = p[0];
+  std::size_t n;
+  unsigned char min = 0x80, max = 0xBF;
+  if (b < 0x80) return 1;
+  if (b >= 0xC2 && b <= 0xDF) {
+    n = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    n = 3;
+    if (b == 0xE0) min = 0xA0;
+    if (b == 0xED) max = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    n = 4;
+    if (b == 0xF0) min = 0x90;
+    if (b == 0xF4) max = 0x8F;
+  } else {
+    return 0;
+  }
+  for (std::size_t k = 1; k < n; ++k) {
+    if (k >= resta) {
+      if (corte) *corte = true;
+      return 0;
+    }
+    const unsigned char c = p[k];
+    if (c < min || c > max) return 0;
+    min = 0x80;
+    max = 0xBF;
+  }
+  return n;
+}
 
 // Decodes one character; ok is false when the bytes at i are not valid UTF-8 (then U+FFFD
 // and one byte consumed).
@@ -71,19 +107,33 @@ char32_t proximoCaractere(std::string_view s, std::size_t& i) {
   return decodificarUm(s, i, ok);
 }
 
-bool utf8Valido(std::string_view s) {
+std::size_t primeiroErroUtf8(std::string_view s, bool* corteFinal) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
   std::size_t i = 0;
-  while (i < s.size()) {
-    // Fast path over ASCII.
-    if (static_cast<unsigned char>(s[i]) < 0x80) {
-      ++i;
-      continue;
+  while (i < n) {
+    // ASCII runs go eight bytes at a time.
+    while (i + 8 <= n) {
+      std::uint64_t v;
+      std::memcpy(&v, p + i, 8);
+      if (v & 0x8080808080808080ULL) break;
+      i += 8;
     }
-    bool ok;
-    decodificarUm(s, i, ok);
-    if (!ok) return false;
+    while (i < n && p[i] < 0x80) ++i;
+    if (i >= n) break;
+    bool corte = false;
+    const std::size_t k = sequenciaUtf8(p + i, n - i, &corte);
+    if (k == 0) {
+      if (corteFinal) *corteFinal = corte;
+      return i;
+    }
+    i += k;
   }
-  return true;
+  return n;
+}
+
+bool utf8Valido(std::string_view s) {
+  return primeiroErroUtf8(s) == s.size();
 }
 
 void anexarUtf8(std::string& d, char32_t c) {

@@ -25,6 +25,10 @@ void anexarUtf8(std::string& destino, char32_t c);
 
 // Decodes one UTF-8 character at s[i], advancing i; invalid bytes give U+FFFD and advance 1.
 char32_t proximoCaractere(std::string_view s, std::size_t& i);
+// Byte index of the first ill-formed sequence, or s.size() when all of s is well-formed UTF-8
+// (shortest forms, no surrogates, nothing past U+10FFFF). *corteFinal, when given, is set when
+// that sequence is a valid beginning cut by the end of s (a sample cut mid-character).
+std::size_t primeiroErroUtf8(std::string_view s, bool* corteFinal = nullptr);
 bool utf8Valido(std::string_view s);
 
 // Unicode White_Space plus U+FEFF (so U+00A0, U+2007, U+202F count as blanks).
