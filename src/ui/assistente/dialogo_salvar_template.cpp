@@ -13,15 +13,14 @@
 #include "ui/kit/acessibilidade.h"
 #include "ui/kit/notificacoes.h"
 #include "ui/kit/segundo_plano.h"
+#include "ui/kit/texto.h"
 #include "ui/shell/moldura.h"
 
 namespace quarvo::ui {
 
 namespace {
 
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
+using kit::q;
 
 QLabel* rotuloCampo(const QString& texto, QWidget* campo, QWidget* pai) {
   auto* l = new QLabel(texto, pai);

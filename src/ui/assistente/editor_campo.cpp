@@ -21,6 +21,7 @@
 #include "nucleo/shell/passo_mapeamento.h"
 #include "ui/kit/medidas.h"
 #include "ui/kit/painel.h"
+#include "ui/kit/texto.h"
 
 namespace quarvo::ui {
 
@@ -28,9 +29,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-QString q(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
-}
+using kit::q;
 
 QLabel* rotulo(const QString& texto, const char* papel = "suave") {
   auto* l = new QLabel(texto);

@@ -14,15 +14,14 @@
 #include "ui/kit/cores.h"
 #include "ui/kit/estado_vazio.h"
 #include "ui/kit/icones.h"
+#include "ui/kit/texto.h"
 #include "ui/shell/moldura.h"
 
 namespace quarvo::ui {
 
 namespace {
 
-QString q(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
+using kit::q;
 
 const char* const kDicaTemplate =
     "Guarda esta configuração inteira (mapeamento, regras e filtros) com um nome. Na próxima "

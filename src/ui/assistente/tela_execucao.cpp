@@ -36,6 +36,7 @@
 #include "ui/kit/segundo_plano.h"
 #include "ui/kit/tabela.h"
 #include "ui/kit/tema.h"
+#include "ui/kit/texto.h"
 #include "ui/shell/execucoes_ativas.h"
 
 namespace quarvo::ui {
@@ -45,12 +46,8 @@ namespace {
 constexpr std::size_t kMaxErros = 40;
 constexpr auto kIntervaloProgresso = std::chrono::milliseconds(100);  // at most ~10 paints a second
 
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
-QString milhares(long long n) {
-  return q(comum::agruparMilhares(n));
-}
+using kit::milhares;
+using kit::q;
 
 QLabel* rotulo(const QString& texto, const char* papel, QWidget* pai) {
   auto* l = new QLabel(texto, pai);

@@ -34,15 +34,14 @@
 #include "ui/kit/segundo_plano.h"
 #include "ui/kit/tabela.h"
 #include "ui/kit/tema.h"
+#include "ui/kit/texto.h"
 #include "ui/shell/moldura.h"
 
 namespace quarvo::ui {
 
 namespace {
 
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
+using kit::q;
 
 const QString kNaoImportar = QStringLiteral(" não importar ");
 

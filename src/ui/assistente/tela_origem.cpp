@@ -39,14 +39,13 @@
 #include "ui/kit/segundo_plano.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/tabela.h"
+#include "ui/kit/texto.h"
 
 namespace quarvo::ui {
 
 namespace {
 
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
+using kit::q;
 
 TelaOrigem::DialogoAbrir& dialogoAbrir() {
   static TelaOrigem::DialogoAbrir d = [](QWidget* pai, const QString& filtro) {
@@ -573,8 +572,7 @@ void TelaOrigem::atualizar() {
       q(comum::formatarTamanho(config->tamanho ? std::optional<double>(*config->tamanho) : std::nullopt));
   if (origem) {
     const auto& info = origem->info();
-    detalhes += QStringLiteral(" · %1 linhas de dados")
-                    .arg(q(comum::agruparMilhares(static_cast<long long>(info.totalLinhas))));
+    detalhes += QStringLiteral(" · %1 linhas de dados").arg(kit::milhares(info.totalLinhas));
     if (!info.encoding.empty() && info.encoding != "n/a")
       detalhes += QStringLiteral(" · ") + q(info.encoding);
     if (info.delimitador)

@@ -14,15 +14,14 @@
 #include "ui/kit/medidas.h"
 #include "ui/kit/pagina_rolavel.h"
 #include "ui/kit/painel.h"
+#include "ui/kit/texto.h"
 #include "ui/shell/moldura.h"
 
 namespace quarvo::ui {
 
 namespace {
 
-QString q(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
-}
+using kit::q;
 
 QLabel* ajuda(const QString& texto) {
   auto* l = new QLabel(texto);

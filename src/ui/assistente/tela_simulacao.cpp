@@ -32,6 +32,7 @@
 #include "ui/kit/painel.h"
 #include "ui/kit/segundo_plano.h"
 #include "ui/kit/tabela.h"
+#include "ui/kit/texto.h"
 
 namespace quarvo::ui {
 
@@ -39,12 +40,8 @@ namespace {
 
 using validacao::ResultadoSimulacao;
 
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
-QString milhares(long long n) {
-  return q(comum::agruparMilhares(n));
-}
+using kit::milhares;
+using kit::q;
 
 // Removes every item of a layout, deleting its widgets and nested layouts.
 void esvaziar(QLayout* l) {

@@ -20,15 +20,14 @@
 #include "ui/kit/spinner.h"
 #include "ui/kit/tabela.h"
 #include "ui/kit/tema.h"
+#include "ui/kit/texto.h"
 #include "ui/shell/moldura.h"
 
 namespace quarvo::ui {
 
 namespace {
 
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
+using kit::q;
 const QString kSemVinculo = QStringLiteral(" sem vínculo ");
 
 std::vector<std::string> chavesCampos(const shell::ImportacaoProvider& e) {

@@ -16,18 +16,15 @@
 #include "ui/kit/etiquetas.h"
 #include "ui/kit/medidas.h"
 #include "ui/kit/tema.h"
+#include "ui/kit/texto.h"
 #include "ui/kit/tipografia.h"
 
 namespace quarvo::ui {
 
 namespace {
 
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
-QString milhares(std::size_t n) {
-  return q(comum::agruparMilhares(static_cast<long long>(n)));
-}
+using kit::milhares;
+using kit::q;
 
 const QString kIndisponivel = QString::fromUtf8(api::kDestinoIndisponivel.data(),
                                                 static_cast<qsizetype>(api::kDestinoIndisponivel.size()));

@@ -26,6 +26,7 @@
 #include "ui/kit/pagina_rolavel.h"
 #include "ui/kit/painel.h"
 #include "ui/kit/segundo_plano.h"
+#include "ui/kit/texto.h"
 #include "ui/leitura/botao_baixar_modelo.h"
 #include "ui/shell/moldura.h"
 
@@ -33,12 +34,8 @@ namespace quarvo::ui {
 
 namespace {
 
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
-QString milhares(std::size_t n) {
-  return q(comum::agruparMilhares(static_cast<long long>(n)));
-}
+using kit::milhares;
+using kit::q;
 
 // A button whose face is laid out by its own layout (title row, text lines): it is sized by
 // that layout, and stays a real button for the keyboard and screen readers.

@@ -30,6 +30,7 @@
 #include "ui/kit/painel.h"
 #include "ui/kit/segundo_plano.h"
 #include "ui/kit/tabela.h"
+#include "ui/kit/texto.h"
 #include "ui/kit/tipografia.h"
 #include "ui/shell/moldura.h"
 
@@ -37,9 +38,7 @@ namespace quarvo::ui {
 
 namespace {
 
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
+using kit::q;
 
 kit::Tom tomSituacao(const QString& situacao) {
   if (situacao == QLatin1String("ok")) return kit::Tom::Sucesso;
@@ -282,7 +281,7 @@ void TelaDiagnostico::aplicar(std::optional<api::Diagnostico> diagnostico) {
   m_falha->setVisible(!diagnostico);
   if (!diagnostico) return;  // the previous result, if any, stays under the panel
   m_diagnostico = std::move(diagnostico);
-  auto numero = [](std::int64_t n) { return q(comum::agruparMilhares(n)); };
+  auto numero = [](std::int64_t n) { return kit::milhares(n); };
   m_emOrdem->definirValor(numero(m_diagnostico->emOrdem));
   m_comPendencia->definirValor(numero(m_diagnostico->comProblema));
   m_comPendencia->definirTom(m_diagnostico->comProblema > 0 ? std::optional(kit::Tom::Aviso) : std::nullopt);

@@ -37,6 +37,7 @@
 #include "ui/kit/painel.h"
 #include "ui/kit/segundo_plano.h"
 #include "ui/kit/tabela.h"
+#include "ui/kit/texto.h"
 #include "ui/shell/regras_exibicao.h"
 
 namespace quarvo::ui {
@@ -45,12 +46,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
-QString milhares(long long n) {
-  return q(comum::agruparMilhares(n));
-}
+using kit::milhares;
+using kit::q;
 
 constexpr int kMaximoRegistros = 500;
 constexpr int kJanelaRegistros = 100;

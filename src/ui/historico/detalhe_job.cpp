@@ -30,17 +30,14 @@
 #include "ui/kit/painel.h"
 #include "ui/kit/segundo_plano.h"
 #include "ui/kit/tabela.h"
+#include "ui/kit/texto.h"
 
 namespace quarvo::ui {
 
 namespace {
 
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
-QString milhares(long long n) {
-  return q(comum::agruparMilhares(n));
-}
+using kit::milhares;
+using kit::q;
 
 // A log line's time in the pt-BR date-and-time form, in local time.
 QString dataHora(const std::string& iso) {

@@ -23,15 +23,14 @@
 #include "ui/kit/notificacoes.h"
 #include "ui/kit/segundo_plano.h"
 #include "ui/kit/tabela.h"
+#include "ui/kit/texto.h"
 #include "ui/shell/regras_exibicao.h"
 
 namespace quarvo::ui {
 
 namespace {
 
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
+using kit::q;
 
 enum Coluna { cId, cDestino, cArquivo, cModo, cStatus, cLinhas, cQuando, cAcoes };
 
@@ -72,7 +71,7 @@ QVariant apresentarJob(const banco::Job& j, int coluna, int papel) {
     case cStatus:
       return q(std::string(banco::texto(j.status)));
     case cLinhas:
-      return q(comum::agruparMilhares(j.totalLinhas));
+      return kit::milhares(j.totalLinhas);
     case cQuando:
       return q(dataCurta(j.criadoEm));
     default:

@@ -27,6 +27,7 @@
 #include "ui/kit/marca.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/tema.h"
+#include "ui/kit/texto.h"
 
 namespace quarvo::ui {
 
@@ -34,9 +35,7 @@ namespace {
 
 const QString kPlaceholderEmail = QStringLiteral("nome@suaempresa.com.br");
 
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
+using kit::q;
 
 QLabel* rotuloCampo(const QString& texto, QWidget* pai) {
   auto* l = new QLabel(texto, pai);

@@ -11,6 +11,7 @@
 #include "ui/kit/cores.h"
 #include "ui/kit/icones.h"
 #include "ui/kit/tema.h"
+#include "ui/kit/texto.h"
 #include "ui/shell/carregador_avatar.h"
 #include "ui/shell/regras_exibicao.h"
 #include "ui/shell/servico_atualizacao.h"
@@ -19,9 +20,7 @@ namespace quarvo::ui {
 
 namespace {
 
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
+using kit::q;
 
 std::string textoDe(const nlohmann::ordered_json& j, const char* chave) {
   if (!j.is_object() || !j.contains(chave) || !j[chave].is_string()) return {};

@@ -25,6 +25,7 @@
 #include "ui/kit/marca.h"
 #include "ui/kit/notificacoes.h"
 #include "ui/kit/tema.h"
+#include "ui/kit/texto.h"
 #include "ui/shell/carregador_avatar.h"
 #include "ui/shell/dialogo_configuracoes.h"
 #include "ui/shell/paleta_comandos.h"
@@ -35,9 +36,7 @@ namespace quarvo::ui {
 
 namespace {
 
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
+using kit::q;
 
 QHash<QString, Moldura::Fabrica>& fabricas() {
   static QHash<QString, Moldura::Fabrica> f;

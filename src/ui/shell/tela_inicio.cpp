@@ -20,18 +20,15 @@
 #include "ui/kit/etiquetas.h"
 #include "ui/kit/icones.h"
 #include "ui/kit/painel.h"
+#include "ui/kit/texto.h"
 #include "ui/shell/regras_exibicao.h"
 
 namespace quarvo::ui {
 
 namespace {
 
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
-QString milhares(long long n) {
-  return q(comum::agruparMilhares(n));
-}
+using kit::milhares;
+using kit::q;
 
 // A card that runs an action when pressed.
 class Cartao : public QFrame {

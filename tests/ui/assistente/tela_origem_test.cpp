@@ -35,6 +35,7 @@
 #include "ui/kit/notificacoes.h"
 #include "ui/kit/painel.h"
 #include "ui/kit/spinner.h"
+#include "ui/kit/texto.h"
 #include "ui/leitura/botao_baixar_modelo.h"
 
 using namespace quarvo;
@@ -46,9 +47,7 @@ namespace {
 
 const std::string kDados = QUARVO_FONTE_DIR "/tests/dados/origem/";
 
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
+using ui::kit::q;
 
 // A temporary folder for files made by a test (workbooks, copies to remove or lock).
 class Pasta : public teste::PastaTemporaria {
