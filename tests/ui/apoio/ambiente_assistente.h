@@ -22,6 +22,9 @@
 #include "nucleo/shell/importacao_provider.h"
 #include "ui/assistente/passos_assistente.h"
 #include "ui/assistente/tela_assistente.h"
+#include "ui/assistente/tela_origem.h"
+#include "ui/catalogo/lista_destinos.h"
+#include "ui/catalogo/tela_destino.h"
 #include "ui/kit/notificacoes.h"
 #include "ui/shell/assistente_provider.h"
 #include "ui/shell/moldura.h"
@@ -113,6 +116,33 @@ class AmbienteAssistente {
     QTest::mouseClick(t->botaoContinuar(), Qt::LeftButton);
     if (!esperar([&] { return estado->passo() == proximo; }))
       return ::testing::AssertionFailure() << "ficou em " << shell::textoPasso(estado->passo());
+    return ::testing::AssertionSuccess();
+  }
+
+  // In the destination step, clicks the destination's card once the list enables it, checks it
+  // was chosen and goes on to the file step.
+  ::testing::AssertionResult escolherDestino(ui::TelaAssistente* t, const std::string& chave) {
+    auto* tela = qobject_cast<ui::TelaDestino*>(t->telaAtual());
+    if (!tela) return ::testing::AssertionFailure() << "fora do passo destino";
+    ui::ListaDestinos* lista = tela->listaDestinos();
+    auto cartao = [&] { return tela->indiceDestino(QString::fromStdString(chave)); };
+    if (!esperar([&] { return lista->isVisible() && (cartao().flags() & Qt::ItemIsEnabled); }))
+      return ::testing::AssertionFailure() << "cartão " << chave << " não habilitado";
+    QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualRect(cartao()).center());
+    if (!estado->destino() || estado->destino()->chave != chave)
+      return ::testing::AssertionFailure() << "o clique não escolheu " << chave;
+    if (estado->passo() == shell::ChavePasso::Destino) return continuar(t, shell::ChavePasso::Arquivo);
+    return ::testing::AssertionSuccess();
+  }
+
+  // In the file step, presses the choose area (the test's file dialog answers it) and waits for
+  // the source to open.
+  ::testing::AssertionResult escolherArquivo(ui::TelaAssistente* t) {
+    auto* origem = qobject_cast<ui::TelaOrigem*>(t->telaAtual());
+    if (!origem) return ::testing::AssertionFailure() << "fora do passo arquivo";
+    QTest::mouseClick(origem->areaEscolha(), Qt::LeftButton);
+    if (!esperar([&] { return estado->origem() != nullptr && !origem->ocupado(); }, 30000))
+      return ::testing::AssertionFailure() << "a origem não abriu";
     return ::testing::AssertionSuccess();
   }
 

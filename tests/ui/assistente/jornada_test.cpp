@@ -17,7 +17,6 @@
 #include "ui/assistente/tela_execucao.h"
 #include "ui/assistente/tela_origem.h"
 #include "ui/assistente/tela_simulacao.h"
-#include "ui/catalogo/lista_destinos.h"
 #include "ui/catalogo/tela_destino.h"
 #include "ui/kit/botao.h"
 #include "ui/shell/tela_inicio.h"
@@ -67,21 +66,12 @@ TEST_F(Jornada, DaTelaInicialAteImportacaoConcluida) {
   auto* destino = qobject_cast<TelaDestino*>(assistente->telaAtual());
   ASSERT_NE(destino, nullptr);
   QTest::keyClicks(destino->campoBusca(), QStringLiteral("cargos"));
-  ListaDestinos* lista = destino->listaDestinos();
-  auto cargos = [&] { return destino->indiceDestino(QStringLiteral("cargos")); };
-  ASSERT_TRUE(esperar([&] { return lista->isVisible() && (cargos().flags() & Qt::ItemIsEnabled); }));
-  QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualRect(cargos()).center());
-  ASSERT_TRUE(amb->estado->destino());
-  EXPECT_EQ(amb->estado->destino()->chave, "cargos");
-  if (passo() == shell::ChavePasso::Destino) {
-    ASSERT_TRUE(amb->continuar(assistente, shell::ChavePasso::Arquivo));
-  }
+  ASSERT_TRUE(amb->escolherDestino(assistente, "cargos"));
 
   // Source: the choose area opens the dialog; the file line and the preview appear.
   auto* origem = qobject_cast<TelaOrigem*>(assistente->telaAtual());
   ASSERT_NE(origem, nullptr);
-  QTest::mouseClick(origem->areaEscolha(), Qt::LeftButton);
-  ASSERT_TRUE(esperar([&] { return amb->estado->origem() != nullptr && !origem->ocupado(); }, 30000));
+  ASSERT_TRUE(amb->escolherArquivo(assistente));
   EXPECT_TRUE(origem->linhaArquivo()->isVisible());
   ASSERT_TRUE(amb->continuar(assistente, shell::ChavePasso::Mapeamento));
 

@@ -24,8 +24,6 @@
 #include "ui/assistente/tela_execucao.h"
 #include "ui/assistente/tela_origem.h"
 #include "ui/assistente/tela_simulacao.h"
-#include "ui/catalogo/lista_destinos.h"
-#include "ui/catalogo/tela_destino.h"
 #include "ui/conciliacao/tela_conciliacao.h"
 #include "ui/kit/botao.h"
 #include "ui/kit/dialogo_modal.h"
@@ -87,22 +85,8 @@ class JornadaConciliacao : public ::testing::Test {
     auto* assistente = amb->moldura->findChild<TelaAssistente*>();
     ASSERT_NE(assistente, nullptr);
 
-    auto* telaDestino = qobject_cast<TelaDestino*>(assistente->telaAtual());
-    ASSERT_NE(telaDestino, nullptr);
-    ListaDestinos* lista = telaDestino->listaDestinos();
-    auto cartao = [&] { return telaDestino->indiceDestino(QString::fromStdString(destino)); };
-    ASSERT_TRUE(esperar([&] { return lista->isVisible() && (cartao().flags() & Qt::ItemIsEnabled); }));
-    QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualRect(cartao()).center());
-    ASSERT_TRUE(amb->estado->destino());
-    ASSERT_EQ(amb->estado->destino()->chave, destino);
-    if (passo() == shell::ChavePasso::Destino) {
-      ASSERT_TRUE(amb->continuar(assistente, shell::ChavePasso::Arquivo));
-    }
-
-    auto* origem = qobject_cast<TelaOrigem*>(assistente->telaAtual());
-    ASSERT_NE(origem, nullptr);
-    QTest::mouseClick(origem->areaEscolha(), Qt::LeftButton);
-    ASSERT_TRUE(esperar([&] { return amb->estado->origem() != nullptr && !origem->ocupado(); }, 30000));
+    ASSERT_TRUE(amb->escolherDestino(assistente, destino));
+    ASSERT_TRUE(amb->escolherArquivo(assistente));
     ASSERT_TRUE(amb->continuar(assistente, shell::ChavePasso::Mapeamento));
     auto mapeado = [&](const std::string& campo) {
       for (const auto& m : amb->estado->mapeamentos())
