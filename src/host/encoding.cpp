@@ -289,36 +289,14 @@ std::string decodificarUtf8(std::string_view s) {
   if (erro == s.size()) return std::string(s);
   std::string out;
   out.reserve(s.size() + 16);
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const std::size_t n = s.size();
   std::size_t i = 0;
   while (i < n) {
-    std::size_t inicio = i;
+    const std::size_t inicio = i;
     erro = i + primeiroErroUtf8(s.substr(i));
     out.append(s.data() + inicio, erro - inicio);
     if (erro >= n) break;
-    // Skip the maximal subpart: the lead byte plus every continuation byte that was in range.
-    i = erro;
-    const unsigned char b = p[i];
-    std::size_t precisa = 0;
-    unsigned char min = 0x80, max = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      precisa = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      precisa = 2;
-      if (b == 0xE0) min = 0xA0;
-      if (b == 0xED) max = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      precisa = 3;
-      if (b == 0xF0) min = 0x90;
-      if (b == 0xF4) max = 0x8F;
-    }
-    ++i;
-    for (std::size_t k = 0; k < precisa && i < n && p[i] >= min && p[i] <= max; ++k) {
-      ++i;
-      min = 0x80;
-      max = 0xBF;
-    }
+    i = erro + comum::subparteMalFormadaUtf8(s.substr(erro));
     out.append(kSubstituto);
   }
   return out;

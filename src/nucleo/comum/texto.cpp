@@ -16,8 +16,11 @@ namespace {
 
 // Length of the well-formed UTF-8 sequence at p (1 to 4), or 0 when it is ill-formed (an
 // overlong form, a surrogate, past U+10FFFF, a bad continuation byte). *corte is set when the
-// sequence is a valid beginning cut by the end of the run.
-inline std::size_t sequenciaUtf8(const unsigned char* p, std::size_t resta, bool* corte) {
+// sequence is a valid beginning cut by the end of the run. *aceitos, for an ill-formed one, is
+// the length of its maximal ill-formed subpart: the lead byte and the continuation bytes that
+// were in range.
+inline std::size_t sequenciaUtf8(const unsigned char* p, std::size_t resta, bool* corte,
+                                 std::size_t* aceitos = nullptr) {
   const unsigned char b = p[0];
   std::size_t n;
   unsigned char min = 0x80, max = 0xBF;
@@ -33,15 +36,20 @@ inline std::size_t sequenciaUtf8(const unsigned char* p, std::size_t resta, bool
     if (b == 0xF0) min = 0x90;
     if (b == 0xF4) max = 0x8F;
   } else {
+    if (aceitos) *aceitos = 1;
     return 0;
   }
   for (std::size_t k = 1; k < n; ++k) {
     if (k >= resta) {
       if (corte) *corte = true;
+      if (aceitos) *aceitos = k;
       return 0;
     }
     const unsigned char c = p[k];
-    if (c < min || c > max) return 0;
+    if (c < min || c > max) {
+      if (aceitos) *aceitos = k;
+      return 0;
+    }
     min = 0x80;
     max = 0xBF;
   }
@@ -130,6 +138,15 @@ std::size_t primeiroErroUtf8(std::string_view s, bool* corteFinal) {
     i += k;
   }
   return n;
+}
+
+std::size_t subparteMalFormadaUtf8(std::string_view s) {
+  if (s.empty()) return 0;
+  std::size_t aceitos = 0;
+  bool corte = false;
+  if (sequenciaUtf8(reinterpret_cast<const unsigned char*>(s.data()), s.size(), &corte, &aceitos) != 0)
+    return 0;
+  return aceitos;
 }
 
 bool utf8Valido(std::string_view s) {

@@ -29,6 +29,10 @@ char32_t proximoCaractere(std::string_view s, std::size_t& i);
 // (shortest forms, no surrogates, nothing past U+10FFFF). *corteFinal, when given, is set when
 // that sequence is a valid beginning cut by the end of s (a sample cut mid-character).
 std::size_t primeiroErroUtf8(std::string_view s, bool* corteFinal = nullptr);
+// At primeiroErroUtf8's index: the length of the maximal ill-formed subpart that starts s (the
+// lead byte and the continuation bytes that were in range), which a decoder replaces by one
+// U+FFFD; 0 when s is empty or starts with a well-formed sequence.
+std::size_t subparteMalFormadaUtf8(std::string_view s);
 bool utf8Valido(std::string_view s);
 
 // Unicode White_Space plus U+FEFF (so U+00A0, U+2007, U+202F count as blanks).

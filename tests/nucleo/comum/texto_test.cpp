@@ -147,31 +147,35 @@ TEST(Texto, Utf8Invalido) {
   EXPECT_FALSE(utf8Valido("\xC3"));
   EXPECT_EQ(paraUtf8(paraUtf16("a\xE7z")), "a\xEF\xBF\xBDz");
 
-  // Where the first fault is, and whether it is only a character cut by the end. The long
-  // ASCII runs go through the eight-byte path; each fault sits just past one.
+  // Where the first fault is, whether it is only a character cut by the end, and how many bytes
+  // a decoder replaces by one U+FFFD there (the maximal ill-formed subpart). The long ASCII
+  // runs go through the eight-byte path; each fault sits just past one.
   const std::string ascii = "0123456789abcdefg";  // 17 bytes
   struct Caso {
     std::string texto;
     std::size_t erro;
     bool corte;
+    std::size_t subparte;
   };
   const Caso casos[] = {
-      {"", 0, false},
-      {ascii + "ação😀", ascii.size() + 10, false},        // all well-formed
-      {ascii + "\xC0\x80", ascii.size(), false},          // overlong NUL
-      {ascii + "\xE0\x9F\xBF", ascii.size(), false},      // overlong three-byte form
-      {ascii + "\xED\xA0\x80", ascii.size(), false},      // surrogate
-      {ascii + "\xF4\x90\x80\x80", ascii.size(), false},  // past U+10FFFF
-      {ascii + "\xF5\x80\x80\x80", ascii.size(), false},  // lead byte that never starts one
-      {"ab\xE2\x28\xA1", 2, false},                       // bad continuation byte
-      {ascii + "\xE2\x82", ascii.size(), true},           // "€" cut after two bytes
-      {"\xF0\x9F\x98", 0, true},
-      {"é\x80é", 2, false},  // lone continuation byte
+      {"", 0, false, 0},
+      {ascii + "ação😀", ascii.size() + 10, false, 0},        // all well-formed
+      {ascii + "\xC0\x80", ascii.size(), false, 1},          // overlong NUL
+      {ascii + "\xE0\x9F\xBF", ascii.size(), false, 1},      // overlong three-byte form
+      {ascii + "\xED\xA0\x80", ascii.size(), false, 1},      // surrogate
+      {ascii + "\xF4\x90\x80\x80", ascii.size(), false, 1},  // past U+10FFFF
+      {ascii + "\xF5\x80\x80\x80", ascii.size(), false, 1},  // lead byte that never starts one
+      {"ab\xE2\x28\xA1", 2, false, 1},                       // bad continuation byte
+      {ascii + "\xE2\x82", ascii.size(), true, 2},           // "€" cut after two bytes
+      {"\xF0\x9F\x98", 0, true, 3},
+      {"\xF0\x9F\x98!", 0, false, 3},  // "😀" broken at its last byte
+      {"é\x80é", 2, false, 1},         // lone continuation byte
   };
   for (const auto& c : casos) {
     bool corte = false;
     EXPECT_EQ(primeiroErroUtf8(c.texto, &corte), c.erro) << c.texto;
     EXPECT_EQ(corte, c.corte) << c.texto;
     EXPECT_EQ(utf8Valido(c.texto), c.erro == c.texto.size()) << c.texto;
+    EXPECT_EQ(subparteMalFormadaUtf8(std::string_view(c.texto).substr(c.erro)), c.subparte) << c.texto;
   }
 }
