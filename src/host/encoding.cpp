@@ -8,7 +8,6 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <unordered_map>
 
@@ -357,14 +356,7 @@ std::string decodificarByteUnico(std::string_view s, const TabelaByteUnico& t) {
   const std::size_t n = s.size();
   std::size_t i = 0;
   while (i < n) {
-    std::size_t j = i;
-    while (j + 8 <= n) {
-      std::uint64_t v;
-      std::memcpy(&v, p + j, 8);
-      if (v & 0x8080808080808080ULL) break;
-      j += 8;
-    }
-    while (j < n && p[j] < 0x80) ++j;
+    const std::size_t j = comum::fimAscii(s, i);
     out.append(s.data() + i, j - i);
     if (j >= n) break;
     const std::size_t k = p[j] - 0x80;
@@ -597,11 +589,9 @@ std::string decodificar(std::string_view bytes, std::string_view encoding) {
 }
 
 void decodificarNoLugar(std::string& texto, std::string_view encoding) {
-  const bool jaTexto = !encodingDoBom(texto) &&
-                       ((encoding == "UTF-8" && primeiroErroUtf8(texto) == texto.size()) ||
-                        (encoding == "windows-1252" && std::all_of(texto.begin(), texto.end(), [](char c) {
-                           return static_cast<unsigned char>(c) < 0x80;
-                         })));
+  const bool jaTexto =
+      !encodingDoBom(texto) && ((encoding == "UTF-8" && primeiroErroUtf8(texto) == texto.size()) ||
+                                (encoding == "windows-1252" && comum::fimAscii(texto, 0) == texto.size()));
   if (jaTexto) return;  // no mark, so no U+FEFF at the start either
   texto = decodificar(texto, encoding);
 }

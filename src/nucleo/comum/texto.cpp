@@ -6,8 +6,6 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 #include <memory>
 
 namespace quarvo::comum {
@@ -120,14 +118,7 @@ std::size_t primeiroErroUtf8(std::string_view s, bool* corteFinal) {
   const std::size_t n = s.size();
   std::size_t i = 0;
   while (i < n) {
-    // ASCII runs go eight bytes at a time.
-    while (i + 8 <= n) {
-      std::uint64_t v;
-      std::memcpy(&v, p + i, 8);
-      if (v & 0x8080808080808080ULL) break;
-      i += 8;
-    }
-    while (i < n && p[i] < 0x80) ++i;
+    i = fimAscii(s, i);
     if (i >= n) break;
     bool corte = false;
     const std::size_t k = sequenciaUtf8(p + i, n - i, &corte);
@@ -283,7 +274,7 @@ std::size_t inicioDoEspacoFinal(std::string_view s, std::size_t desde = 0) {
 
 // Fast check: the whole text is ASCII.
 bool ascii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return fimAscii(s, 0) == s.size();
 }
 
 icu::UnicodeString icuDe(std::string_view s) {

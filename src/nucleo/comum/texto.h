@@ -4,6 +4,8 @@
 // lower case. One implementation, used by every subsystem. All functions are pure and may be
 // called from any thread. Invalid UTF-8 input is read as U+FFFD per bad byte.
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +27,20 @@ void anexarUtf8(std::string& destino, char32_t c);
 
 // Decodes one UTF-8 character at s[i], advancing i; invalid bytes give U+FFFD and advance 1.
 char32_t proximoCaractere(std::string_view s, std::size_t& i);
+// Index of the first byte from `i` on that is not ASCII (>= 0x80), or s.size(). Inline and
+// eight bytes at a time: the decoders run it over every line of a file.
+inline std::size_t fimAscii(std::string_view s, std::size_t i) {
+  const std::size_t n = s.size();
+  while (i + 8 <= n) {
+    std::uint64_t v;
+    std::memcpy(&v, s.data() + i, 8);
+    if (v & 0x8080808080808080ULL) break;
+    i += 8;
+  }
+  while (i < n && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  return i;
+}
+
 // Byte index of the first ill-formed sequence, or s.size() when all of s is well-formed UTF-8
 // (shortest forms, no surrogates, nothing past U+10FFFF). *corteFinal, when given, is set when
 // that sequence is a valid beginning cut by the end of s (a sample cut mid-character).

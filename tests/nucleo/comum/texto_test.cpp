@@ -147,6 +147,18 @@ TEST(Texto, Utf8Invalido) {
   EXPECT_FALSE(utf8Valido("\xC3"));
   EXPECT_EQ(paraUtf8(paraUtf16("a\xE7z")), "a\xEF\xBF\xBDz");
 
+  // The end of an ASCII run, across the eight-byte steps and from any start.
+  const std::pair<std::pair<std::string, std::size_t>, std::size_t> ascii8[] = {
+      {{"", 0}, 0},
+      {{"abc", 0}, 3},
+      {{"01234567é", 0}, 8},
+      {{"0123456789abcdefé", 0}, 16},
+      {{"é0123456789abcdef", 2}, 18},
+      {{"ab\x80", 3}, 3},
+  };
+  for (const auto& [entrada, fim] : ascii8)
+    EXPECT_EQ(fimAscii(entrada.first, entrada.second), fim) << entrada.first;
+
   // Where the first fault is, whether it is only a character cut by the end, and how many bytes
   // a decoder replaces by one U+FFFD there (the maximal ill-formed subpart). The long ASCII
   // runs go through the eight-byte path; each fault sits just past one.
