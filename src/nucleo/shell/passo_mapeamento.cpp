@@ -133,9 +133,9 @@ mapeamento::OrigemMapeamento origemNova(std::string_view tipo) {
   o.tipo = std::string(tipo);
   if (tipo == "concat") {
     o.indices = {0};
-    o.separador.assign(1, ' ');  // not = " ": GCC 12 warns falsely (-Wrestrict) at -O2
+    o.separador = " ";
   } else if (tipo == "fatia") {
-    o.separador.assign(1, ' ');
+    o.separador = " ";
   } else if (tipo == "condicional") {
     o.senao = std::string();
   } else if (tipo != "coluna" && tipo != "constante" && tipo != "expressao") {
